@@ -27,7 +27,6 @@
 #include "shared/forms/qt_text.h"
 #include "shared/forms/text_room.h"
 #include "shared/kv_error.h"
-#include "shared/place_hold_reach.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
@@ -62,8 +61,6 @@ TOpenJobForm::TOpenJobForm(OpenJob& openJob, QWidget* parent)
   Label1_->setObjectName(QStringLiteral("Label1"));
   FolderInstructionsLabel_ = WrappedLabel("FolderInstructionsLabel", this);
   JobInstructionsLabel_ = WrappedLabel("JobInstructionsLabel", this);
-  lblHoldsNotCarried_ = WrappedLabel("lblHoldsNotCarried", this);
-  lblHoldsNotCarried_->hide();
   SelectedJobLabel_ = new QLabel(QStringLiteral("Job to Open:"), this);
   SelectedJobLabel_->setObjectName(QStringLiteral("SelectedJobLabel"));
   Label3_ = new QLabel(QStringLiteral("Existing Jobs:"), this);
@@ -104,7 +101,6 @@ TOpenJobForm::TOpenJobForm(OpenJob& openJob, QWidget* parent)
   buttons->addWidget(bOpen_);
   buttons->addWidget(bCancel_);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(lblHoldsNotCarried_);
   layout->addWidget(FolderInstructionsLabel_);
   layout->addLayout(folderRow);
   layout->addSpacing(8);
@@ -147,20 +143,7 @@ void TOpenJobForm::showEvent(QShowEvent* event) {
 
 void TOpenJobForm::Timer1Timer() {
   Timer1_->stop();
-  ShowWhetherHoldsReachOtherComputers();
   RefillInBusyState();
-}
-
-void TOpenJobForm::ShowWhetherHoldsReachOtherComputers() {
-  // A place that cannot be asked says nothing here: the opening itself
-  // then fails and tells why.
-  bool reach = true;
-  try {
-    reach = HoldsReachOtherComputers(openJob_.RootDir);
-  } catch (const KvError&) {
-  }
-  lblHoldsNotCarried_->setText(QString::fromStdString(HoldsStayOnThisComputerText(openJob_.RootDir)));
-  lblHoldsNotCarried_->setVisible(!reach);
 }
 
 void TOpenJobForm::RunInBusyState(const std::function<void()>& work) {

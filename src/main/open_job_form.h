@@ -83,8 +83,6 @@ class TOpenJobForm final : public QDialog {
   bool ChooseJob();
   // Tells the user why a job was refused; true when it was not.
   bool ShowRefusal(const TJobRefusal& refusal);
-  // Shows lblHoldsNotCarried_ where the data root carries no holds.
-  void ShowWhetherHoldsReachOtherComputers();
 
   OpenJob& openJob_;
   bool OnShowEventPreviouslyEncountered = false;
@@ -96,7 +94,6 @@ class TOpenJobForm final : public QDialog {
   QLabel* FolderInstructionsLabel_;
   QLabel* JobInstructionsLabel_;
   // Shown where the place carries no holds between computers.
-  QLabel* lblHoldsNotCarried_;
   QLabel* SelectedJobLabel_;
   QLabel* Label3_;
   QComboBox* cbFolders_;

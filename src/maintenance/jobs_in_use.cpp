@@ -19,7 +19,7 @@ int FirstLockedJob(const std::string& dataRoot, int folderNumber, const TJobList
 
 bool AnyJobHeldInFolderRemovingFreeLocks(const OpenedFolder& folder) {
   for (const FolderEntry& entry : ListFolderEntriesAt(folder.Descriptor(), folder.Path())) {
-    if (entry.isFolder || !IsJobLockFileName(entry.name)) continue;
+    if (!IsJobLockFileName(entry.name)) continue;
     // Another member may have moved the folder away and put a link, or a
     // folder of somebody else's, at its name: the lock files of the folder
     // this run opened are no longer the ones the run is about, and nothing

@@ -18,6 +18,10 @@ struct LocalClockReading {
 LocalClockReading ReadLocalClock();
 // A clock that never steps back, in milliseconds from an arbitrary start.
 std::int64_t ReadSteadyMilliseconds();
+// The same, counting the time the machine slept too (a laptop's lid shut, a
+// process stopped by a signal counts anyway): how long a holder of a claim
+// went without renewing it.
+std::int64_t ReadBootMilliseconds();
 
 // The wall clock in UTC, to the nanosecond: the clock this computer's file
 // systems stamp times by.

@@ -18,7 +18,6 @@
 #include "shared/file_folder_ops.h"
 #include "shared/installer_record.h"
 #include "shared/kv_error.h"
-#include "shared/place_hold_reach.h"
 #include "shared/startup_checks.h"
 #include "shared/string_routines.h"
 #include "shared/system_folder.h"
@@ -96,23 +95,6 @@ std::string InUseText() {
          "to read-write before trying the "
          "installation again.  Enlist the " +
          "aid of a professional if you are unsure as to how this is done.";
-}
-
-// Holds keep two users out of one job only where the place carries them
-// between computers (shared/place_hold_reach.h): asked of the place, on a
-// FUSE mount, before anything is installed there.
-bool AskToGoOnWithAFuseMount(const std::string& place, const std::string& target) {
-  // A place that cannot be asked is warned of as one that carries nothing.
-  try {
-    if (HoldsReachOtherComputers(place)) return true;
-  } catch (const KvError&) {
-  }
-  return Messages().Show(
-             {MessageKind::Warning,
-              HoldsStayOnThisComputerText(target) + kBlankLine + "Go on with the installation anyway?",
-              {MessageButton::Yes, MessageButton::No},
-              {},
-              MessageButton::No}) == MessageButton::Yes;
 }
 
 std::string PermissionsLeftOnASystemInUseText(const std::string& target) {
@@ -236,8 +218,6 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
     ShowErrorMessage(missing);
     return {};
   }
-
-  if (request.PlaceIsFuseClient && !AskToGoOnWithAFuseMount(request.Place, target)) return {};
 
   TInstallOutcome outcome;
   // A system in use is refused before anything of it is changed, its

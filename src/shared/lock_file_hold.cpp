@@ -1,40 +1,39 @@
 #include "shared/lock_file_hold.h"
 
-#include <cerrno>
+#include <unistd.h>
 
-#include "platform/file_system_facts.h"
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
 #include "platform/fresh_status.h"
+#include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "shared/call_failure.h"
 #include "shared/errno_error.h"
 #include "shared/file_in_opened_folder.h"
-#include "shared/file_polling.h"
+#include "shared/hold_timing.h"
 #include "shared/kv_error.h"
-#include "shared/let_go_file_delete.h"
+#include "shared/lease_keeper.h"
+#include "shared/random_mark.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
-#include "shared/share_locks.h"
+#include "shared/server_clock.h"
 
 namespace kv {
 namespace {
 
-// The shared holders' byte of the shared file (which holds no data).
-constexpr std::int64_t kSharedByte = 0;
+constexpr char kLeasePrefix[] = "H.";
+constexpr char kAsidePrefix[] = "B.";
+// How often a take meets a dead claim, breaks it and tries its mkdir again
+// before it counts the claim as held (other takers keep winning).
+constexpr int kTakeRounds = 3;
 
-enum class Probe {
-  Free,          // nobody held it; it is gone
-  FreeHereOnly,  // deleted while our own open stood: the place deletes open files
-  Held,
-};
+void LetGoLost(FileVariable& lockFile);
 
 [[noreturn]] void RaiseHeld() { throw KvInOutError(SharingViolationText(), SharingViolationError()); }
-
-[[noreturn]] void RaiseNotAPlainFile(const std::string& path) {
-  throw KvNotAPlainFileError(NotAPlainFileText(path), EINVAL);
-}
-
-bool NoWriteAccess(int error) { return RefusedForRights(error) || error == EROFS; }
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -42,482 +41,698 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Where a lock file lies: a name in an open folder, or (folderFd negative)
-// a path; shown names it in messages.
-struct LockFilePlace {
-  int folderFd = -1;
-  std::string name;
-  std::string shown;
+std::string LeafOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
-  static LockFilePlace AtPath(const std::string& path) { return {-1, path, path}; }
-  posix::Result Open(unsigned flags, unsigned mode) const {
-    return folderFd < 0 ? posix::Open(name, flags, mode) : posix::OpenAt(folderFd, name, flags, mode);
-  }
-  int Unlink() const {
-    return (folderFd < 0 ? posix::Unlink(name) : posix::UnlinkAt(folderFd, name, false)).error;
-  }
-  LetGoDelete DeleteLetGo() const {
-    const std::string failure = "Could not erase the following file: \r\n" + shown;
-    return folderFd < 0 ? DeleteFileLetGo(name, failure) : DeleteFileLetGoAt(folderFd, name, failure);
-  }
-  bool ThroughSmbnetfs() const {
-    return folderFd < 0 ? PathIsOnSmbnetfs(FolderOf(name)) : OpenItemIsOnSmbnetfs(folderFd);
-  }
-  // Whether the hold here is its byte-range lock (HoldByLocks).
-  bool ByLocks() const {
-    return folderFd < 0 ? HoldByLocks(FolderOf(name)) : OpenItemCarriesLocksToOtherComputers(folderFd);
-  }
-  // Whether the folder that holds the name is there to look at.
-  bool FolderShows() const {
-    posix::FileStatus folder;
-    return folderFd < 0 ? LookUpName(FolderOf(name), true).Present()
-                        : posix::StatusOfDescriptor(folderFd, folder).Ok();
-  }
-  // Opens the lock file into lockFile, held with nobody else allowed: made
-  // anew (EEXIST when the name is there), or the one there. In a folder
-  // open at folderFd a link at the name is never followed.
-  void OpenInto(FileVariable& lockFile, bool makeNew) const {
-    AssignFile(lockFile, shown);
-    if (folderFd >= 0) {
-      OpenFileWithSharingAt(lockFile, folderFd, name, FileAccess::ReadWrite, FileSharing::DenyBoth, makeNew,
-                            1);
-    } else if (makeNew) {
-      CreateNewFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, 1);
-    } else {
-      OpenFileWithSharing(lockFile, FileAccess::ReadWrite, FileSharing::DenyBoth, false, false, 1);
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::string OwnerNameOf(unsigned owner) {
+  const std::string name = posix::UserNameOfId(owner);
+  return name.empty() ? "the user numbered " + std::to_string(owner) : name;
+}
+
+[[noreturn]] void RaiseNotALock(const std::string& shown, unsigned owner) {
+  throw KvNotAPlainFileError(NotALockText(shown, OwnerNameOf(owner)), EINVAL);
+}
+
+// This computer, read once: the machine's identity, or its host name where
+// it has none.
+const std::string& ThisComputer() {
+  static const std::string computer = [] {
+    std::string id;
+    if (const posix::Result opened = posix::Open("/etc/machine-id", posix::kOpenRead); opened.Ok()) {
+      char buffer[64] = {};
+      const posix::Result read = posix::Read(static_cast<int>(opened.value), buffer, sizeof buffer);
+      posix::Close(static_cast<int>(opened.value));
+      if (read.Ok()) id.assign(buffer, static_cast<std::size_t>(read.value));
     }
-  }
-  // Whether the name still names the file open at fd: absent, another file,
-  // or that one.
-  enum class Named { Nothing, Another, It };
-  Named NamesFile(const posix::FileStatus& file) const {
-    posix::FileStatus there;
-    const posix::Result looked =
-        folderFd < 0 ? posix::Status(name, false, there) : posix::StatusAt(folderFd, name, false, there);
-    if (!looked.Ok()) {
-      if (LookTakesAsAbsent(ClassifyCallFailure(looked.error))) return Named::Nothing;
-      RaiseErrno(looked.error);
+    while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+    if (id.empty()) {
+      char host[256] = {};
+      if (::gethostname(host, sizeof host - 1) == 0) id = host;
     }
-    return there.device == file.device && there.inode == file.inode ? Named::It : Named::Another;
+    return id;
+  }();
+  return computer;
+}
+
+// The way in to the folder open at folderFd from here: this computer and
+// the mount it reaches the folder by. Holders that came the same way see
+// each other's byte-range locks.
+std::string WayInto(int folderFd) {
+  posix::FileStatus folder;
+  if (const posix::Result looked = posix::StatusOfDescriptor(folderFd, folder); !looked.Ok())
+    RaiseErrno(looked.error);
+  const std::string key = ThisComputer() + ":" + std::to_string(folder.device);
+  std::uint64_t hash = 1469598103934665603ull;
+  for (const unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return hex;
+}
+
+std::string ThisUser() {
+  std::string name, home;
+  if (posix::ReadEffectiveUser(name, home) && !name.empty() && name.find('/') == std::string::npos)
+    return name;
+  return std::to_string(posix::EffectiveUserId());
+}
+
+std::string NewLeaseName(int claimFd) {
+  return std::string(kLeasePrefix) + WayInto(claimFd) + "." + NewRandomMark().substr(0, 16) + "." +
+         ThisUser();
+}
+
+std::string WayOfLease(const std::string& lease) {
+  const std::size_t start = sizeof kLeasePrefix - 1;
+  const std::size_t dot = lease.find('.', start);
+  return dot == std::string::npos ? std::string() : lease.substr(start, dot - start);
+}
+
+std::string LeaseBytes() {
+  return "Kelvatro hold of " + ThisUser() + ", process " + std::to_string(::getpid()) + "\r\n";
+}
+
+std::int64_t NanosecondsOf(const posix::FileStatus& status) {
+  return status.modifiedSeconds * 1000000000 + status.modifiedNanoseconds;
+}
+
+// A folder open for the names in it, closed with the object.
+struct OpenFolder {
+  int fd = -1;
+  OpenFolder() = default;
+  explicit OpenFolder(int descriptor) : fd(descriptor) {}
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  ~OpenFolder() {
+    if (fd >= 0) posix::Close(fd);
   }
 };
 
-// Opens what is at the place without following a link or waiting on a FIFO;
-// a name that is there but no plain file raises, naming it. -1 with error
-// when the open fails otherwise; status: the file opened.
-int OpenPlainFile(const LockFilePlace& place, unsigned flags, unsigned mode, int& error,
-                  posix::FileStatus& status) {
-  const posix::Result opened = place.Open(flags | posix::kOpenNoFollow | posix::kOpenNonBlocking, mode);
-  if (!opened.Ok()) {
-    // A link at the name (O_NOFOLLOW), a folder opened for writing.
-    if (opened.error == ELOOP || opened.error == EISDIR) RaiseNotAPlainFile(place.shown);
-    error = opened.error;
-    return -1;
-  }
-  const int fd = static_cast<int>(opened.value);
-  if (const posix::Result looked = posix::StatusOfDescriptor(fd, status); !looked.Ok()) {
-    posix::Close(fd);
+// The folder a path names, as the user chose it (links on the way are the
+// user's own choice of place).
+int OpenFolderOfPath(const std::string& path) {
+  const posix::Result opened = posix::Open(FolderOf(path), posix::kOpenRead | posix::kOpenDirectory);
+  if (!opened.Ok()) RaiseErrno(opened.error);
+  return static_cast<int>(opened.value);
+}
+
+// The claim's folder in its parent, never through a link: -1 with error.
+int OpenClaim(int parentFd, const std::string& name, int& error) {
+  const posix::Result opened =
+      posix::OpenAt(parentFd, name, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+  error = opened.error;
+  return opened.Ok() ? static_cast<int>(opened.value) : -1;
+}
+
+// Where a claim lies: a name in an open folder; shown names it in messages.
+struct ClaimPlace {
+  int parentFd;
+  std::string name;
+  std::string shown;
+  std::string shownParent() const { return FolderOf(shown); }
+};
+
+enum class LeaseState { Live, Dead, Gone };
+
+// Whether the lease in the claim open at claimFd is live (see the header).
+// m receives the lease's time as the server gave it.
+LeaseState JudgeLease(const ClaimPlace& place, int claimFd, const std::string& lease, std::int64_t& m) {
+  posix::FileStatus status;
+  if (const posix::Result looked = posix::FreshStatusAt(claimFd, lease, false, status); !looked.Ok()) {
+    if (looked.error == ENOENT) return LeaseState::Gone;
     RaiseErrno(looked.error);
   }
-  if (status.type != posix::FileType::Regular) {
-    posix::Close(fd);
-    RaiseNotAPlainFile(place.shown);
+  m = NanosecondsOf(status);
+  if (WayOfLease(lease) == WayInto(claimFd)) {
+    // The same way in: the holder's open, alive or gone with its process.
+    const posix::Result opened =
+        posix::OpenAt(claimFd, lease, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
+    if (!opened.Ok()) {
+      if (opened.error == ENOENT) return LeaseState::Gone;
+      RaiseErrno(opened.error);
+    }
+    const int fd = static_cast<int>(opened.value);
+    const ScopeExit closer([fd] { posix::Close(fd); });
+    bool denied = false;
+    if (const int error = OtherOpensDenyAccess(fd, FileAccess::Read, denied); error != 0) RaiseErrno(error);
+    return denied ? LeaseState::Live : LeaseState::Dead;
   }
-  return fd;
+  const std::int64_t leaseNs = static_cast<std::int64_t>(CurrentHoldTiming().leaseMs) * 1000000;
+  if (ServerNowNanoseconds(place.parentFd, place.shownParent(), false) - m <= leaseNs)
+    return LeaseState::Live;
+  // Judged dead only by the server's time read now.
+  return ServerNowNanoseconds(place.parentFd, place.shownParent(), true) - m <= leaseNs ? LeaseState::Live
+                                                                                        : LeaseState::Dead;
 }
 
-int OpenPlainFile(const std::string& path, unsigned flags, unsigned mode, int& error) {
+// Takes a dead lease aside and deletes it (see Break in the header). False
+// when another took it first, or its holder renewed it since it was judged:
+// the caller judges the claim again.
+bool BreakLease(int claimFd, const std::string& lease, std::int64_t judged) {
+  const std::string aside = kAsidePrefix + NewRandomMark().substr(0, 16);
+  if (const posix::Result moved = posix::RenameReplacingAt(claimFd, lease, aside); !moved.Ok()) {
+    if (moved.error == ENOENT) return false;
+    // The server keeps it for an open of its holder (a holder stopped, or
+    // a connection the server has not yet found dead).
+    if (moved.error == EBUSY) return false;
+    RaiseErrno(moved.error);
+  }
   posix::FileStatus status;
-  return OpenPlainFile(LockFilePlace::AtPath(path), flags, mode, error, status);
-}
-
-// Opens the shared file for reading and writing, making it with mode when
-// missing (with the mode whatever the umask, for the group's other users),
-// or for reading alone where it may not be written. -1 with error when
-// neither can be done.
-int OpenSharedFile(const std::string& path, unsigned mode, bool& writable, int& error) {
-  writable = true;
-  int fd = OpenPlainFile(
-      path, posix::kOpenRead | posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive, mode, error);
-  if (fd >= 0) {
-    posix::ChangeModeOfDescriptor(fd, mode);
-    return fd;
-  }
-  if (error != EEXIST) return -1;
-  fd = OpenPlainFile(path, posix::kOpenRead | posix::kOpenWrite, 0, error);
-  if (fd >= 0 || !NoWriteAccess(error)) return fd;
-  writable = false;
-  return OpenPlainFile(path, posix::kOpenRead, 0, error);
-}
-
-// Whether a call on a lock file failed for another open that is deleting
-// it: an SMB server refuses an open of a name whose delete another client
-// has under way (a sharing violation) or pending, and smbnetfs, whose
-// connection to the server ends on such a refusal, tells EIO once its tries
-// on new connections were refused too. That is a holder's state, which
-// passes once the delete ends: held, never free.
-bool RefusedWhileBeingDeleted(int error) { return error == EIO; }
-
-// The probe through smbnetfs, which never opens the file. There every open
-// is one of the server's, and the server refuses to delete a file that any
-// open holds, on any computer, this program's own included: the delete
-// alone answers. An open would put every hold of this computer at stake:
-// when smbnetfs's open meets another client's delete of the same name (a
-// sharing violation), smbnetfs ends its whole connection to the server, and
-// every file this computer holds open there (a job's lock file, a
-// restore's) is let go with it, their programs told nothing. A failure
-// raises with its errno.
-Probe DeleteUnopenedWhenFree(const LockFilePlace& place) {
-  const int refusal = place.Unlink();
-  if (refusal == 0 || refusal == ENOENT) return Probe::Free;
-  if (RefusedWhileBeingDeleted(refusal)) return Probe::Held;
-  if (refusal == EISDIR) RaiseNotAPlainFile(place.shown);
-  if (refusal != EBUSY) RaiseErrno(refusal);
-  // An open holds it, or our own close of it has not reached the server yet.
-  return place.DeleteLetGo() == LetGoDelete::KeptByHolder ? Probe::Held : Probe::Free;
-}
-
-// The probe of a lock file where locks do not cross (see the header): its
-// file deleted when nobody holds it. A failure raises with its errno.
-Probe DeleteWhenFree(const LockFilePlace& place) {
-  if (place.ThroughSmbnetfs()) return DeleteUnopenedWhenFree(place);
-  int error = 0;
-  bool writable = true;
-  posix::FileStatus file;
-  int fd = OpenPlainFile(place, posix::kOpenRead | posix::kOpenWrite, 0, error, file);
-  if (fd < 0 && NoWriteAccess(error)) {
-    writable = false;
-    fd = OpenPlainFile(place, posix::kOpenRead, 0, error, file);
-  }
-  if (fd < 0) {
-    // A name missing here may be one being deleted: the take's exclusive
-    // create that follows is refused then, and tells it.
-    if (LookTakesAsAbsent(ClassifyCallFailure(error))) return Probe::Free;
-    if (RefusedWhileBeingDeleted(error)) return Probe::Held;
-    RaiseErrno(error);
-  }
-  bool open = true;
-  const ScopeExit closer([&] {
-    if (open) posix::Close(fd);
-  });
-  // The programs of this computer that use this client hold byte-range
-  // locks on it; ours keeps them out until the delete is done.
-  bool conflict = false;
-  const posix::Result locked = writable ? posix::SetLock(fd, posix::LockType::Exclusive, 0, 0)
-                                        : posix::TestLock(fd, posix::LockType::Exclusive, 0, 0, conflict);
-  if (!locked.Ok() && locked.error != EAGAIN) RaiseErrno(locked.error);
-  if (!locked.Ok() || conflict) return Probe::Held;
-  // Another probe may have deleted the file we opened before we locked it,
-  // and a taker made the name anew: that file is the taker's, never ours to
-  // delete.
-  switch (place.NamesFile(file)) {
-    case LockFilePlace::Named::Nothing:
-      return Probe::Free;
-    case LockFilePlace::Named::Another:
-      return Probe::Held;
-    case LockFilePlace::Named::It:
-      break;
-  }
-  const int refusal = place.Unlink();
-  if (refusal == 0) return Probe::FreeHereOnly;
-  open = false;
-  posix::Close(fd);
-  if (refusal == ENOENT) return Probe::Free;
-  if (refusal != EBUSY) RaiseErrno(refusal);
-  // Refused while our own open stood: let go of, it is deleted unless
-  // another open, on whatever computer, holds it.
-  return place.DeleteLetGo() == LetGoDelete::KeptByHolder ? Probe::Held : Probe::Free;
-}
-
-Probe DeleteWhenFree(const std::string& path) { return DeleteWhenFree(LockFilePlace::AtPath(path)); }
-
-// The probe through the file layer's retry rule: a failure that does not
-// pass raises naming the file, never "nobody".
-HolderLook ProbeDeletingWhenFree(const LockFilePlace& place) {
-  Probe probe = Probe::Free;
-  try {
-    RetryFileOperation(
-        CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(place.shown); },
-        [&] { probe = DeleteWhenFree(place); });
-  } catch (const KvNotAPlainFileError&) {
-    throw KvNotAPlainFileError(NotAPlainFileText(place.shown), EINVAL);
-  }
-  return probe == Probe::Held ? HolderLook::Holder() : HolderLook::Nobody();
-}
-
-// How a failed exclusive create is read: where locks cross, only EEXIST says
-// the name is there; where the hold is an open file, a name being deleted by
-// another open counts as there too, and a share refuses a create of such a
-// name at times with ENOENT: on the first create, while the folder shows,
-// that is left to the probe that follows, and a second create refused so
-// raises.
-enum class CreateRefusals { NameThere, BeingDeleted, BeingDeletedOrMissing };
-
-// Makes the lock file with an exclusive create into lockFile, held with
-// nobody else allowed; false when the name is there (as refusals reads it).
-bool MakeLockFile(const LockFilePlace& place, FileVariable& lockFile,
-                  CreateRefusals refusals = CreateRefusals::NameThere) {
-  const bool beingDeleted = refusals != CreateRefusals::NameThere;
-  const bool probeMissing = refusals == CreateRefusals::BeingDeletedOrMissing;
-  try {
-    place.OpenInto(lockFile, true);
-    return true;
-  } catch (const KvError& error) {
-    const int code = error.ErrorCode();
-    if (code == EEXIST || (beingDeleted && RefusedWhileBeingDeleted(code))) return false;
-    if (code == ENOENT && probeMissing && place.FolderShows()) return false;
-    throw;
-  }
-}
-
-// A lock file opened by its name in an opened folder, where a member may
-// have put something else: anything but a plain file there (a FIFO) is
-// told naming it, and let go; a link the open refused. (A path names a
-// folder the user chose, and what a link there leads to is taken as it
-// was.)
-void RequirePlainLockFile(const LockFilePlace& place, FileVariable& lockFile) {
-  if (place.folderFd < 0) return;
-  posix::FileStatus status;
-  if (const posix::Result looked = posix::StatusOfDescriptor(lockFile.Handle(), status); !looked.Ok()) {
-    CloseFileIgnoringErrors(lockFile);
+  if (const posix::Result looked = posix::FreshStatusAt(claimFd, aside, false, status); !looked.Ok())
     RaiseErrno(looked.error);
+  if (NanosecondsOf(status) != judged) {
+    // Renewed after all: its holder woke up. Given back, it stands.
+    if (const posix::Result back = posix::RenameReplacingAt(claimFd, aside, lease); !back.Ok())
+      RaiseErrno(back.error);
+    return false;
   }
-  if (status.type == posix::FileType::Regular) return;
-  CloseFileIgnoringErrors(lockFile);
-  RaiseNotAPlainFile(place.shown);
+  if (const posix::Result deleted = posix::UnlinkAt(claimFd, aside, false);
+      !deleted.Ok() && deleted.error != ENOENT)
+    RaiseErrno(deleted.error);
+  return true;
 }
 
-// Where locks cross: a lock file that is there is free when nobody holds
-// it. It is locked, never replaced; a name gone between the two steps was a
-// holder letting go, and counts as held this time.
-void TakeByLocks(const LockFilePlace& place, FileVariable& lockFile) {
-  if (MakeLockFile(place, lockFile)) return;
-  try {
-    place.OpenInto(lockFile, false);
-  } catch (const KvError& error) {
-    if (place.folderFd >= 0 && (error.ErrorCode() == ELOOP || error.ErrorCode() == EISDIR))
-      RaiseNotAPlainFile(place.shown);
-    if (error.ErrorCode() != ENOENT) throw;
-    RaiseHeld();
+// Removes a claim found dead and emptied of leases: what breakers or a
+// clock look that were killed left in it, then the claim itself, by rmdir
+// only. False when something else is in it now (a taker's new lease).
+bool RemoveEmptiedClaim(const ClaimPlace& place, int claimFd) {
+  std::vector<posix::DirectoryEntry> entries;
+  if (const posix::Result listed = posix::ListDirectoryOfDescriptor(claimFd, entries); !listed.Ok())
+    RaiseErrno(listed.error);
+  for (const posix::DirectoryEntry& entry : entries) {
+    if (entry.name == "." || entry.name == "..") continue;
+    if (StartsWith(entry.name, kLeasePrefix)) return false;
+    if (StartsWith(entry.name, kAsidePrefix) || IsServerClockFileName(entry.name)) {
+      const posix::Result deleted = posix::UnlinkAt(claimFd, entry.name, false);
+      if (!deleted.Ok() && deleted.error != ENOENT) RaiseErrno(deleted.error);
+    }
   }
-  RequirePlainLockFile(place, lockFile);
+  const posix::Result removed = posix::UnlinkAt(place.parentFd, place.name, true);
+  if (removed.Ok() || removed.error == ENOENT) return true;
+  if (removed.error == ENOTEMPTY || removed.error == EEXIST) return false;
+  RaiseErrno(removed.error);
 }
 
-// Where they do not: the protocol of the header.
-HoldReach TakeByOpenFile(const LockFilePlace& place, FileVariable& lockFile) {
-  if (!MakeLockFile(place, lockFile, CreateRefusals::BeingDeletedOrMissing)) {
-    if (DeleteWhenFree(place) == Probe::Held || !MakeLockFile(place, lockFile, CreateRefusals::BeingDeleted))
-      RaiseHeld();
+// An empty file at the claim's name: an earlier version's lock file. Free
+// when no byte-range lock of this way in holds it and the place lets it be
+// deleted (an SMB server refuses while any client has it open).
+bool EarlierLockFileHeld(const ClaimPlace& place) {
+  const posix::Result opened = posix::OpenAt(
+      place.parentFd, place.name, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
+  if (opened.Ok()) {
+    const int fd = static_cast<int>(opened.value);
+    bool conflict = false;
+    const posix::Result tested = posix::TestLock(fd, posix::LockType::Exclusive, 0, 0, conflict);
+    posix::Close(fd);
+    if (tested.Ok() && conflict) return true;
+  } else if (opened.error == ENOENT) {
+    return false;
   }
-  const int refusal = place.Unlink();
-  if (refusal == EBUSY) return HoldReach::ServerKeepsOpenFiles;
-  CloseFileIgnoringErrors(lockFile);
-  if (refusal != 0 && refusal != ENOENT) RaiseErrno(refusal);
-  if (!MakeLockFile(place, lockFile, CreateRefusals::BeingDeleted)) RaiseHeld();
-  return HoldReach::ThisComputerOnly;
+  const posix::Result deleted = posix::UnlinkAt(place.parentFd, place.name, false);
+  if (deleted.Ok() || deleted.error == ENOENT) return false;
+  if (deleted.error == EBUSY) return true;
+  RaiseErrno(deleted.error);
 }
 
-HoldReach TakeLockFileOnceIn(const LockFilePlace& place, FileVariable& lockFile) {
-  if (lockFile.IsOpen()) CloseFileIgnoringErrors(lockFile);
-  if (!place.ByLocks()) return TakeByOpenFile(place, lockFile);
-  TakeByLocks(place, lockFile);
-  return HoldReach::LocksCross;
+enum class ClaimState { Absent, Live };
+
+// One judgement of the claim at place (see Ask and Break in the header);
+// a dead claim is broken, and then absent.
+ClaimState JudgeClaim(const ClaimPlace& place) {
+  for (int round = 0; round < kTakeRounds; ++round) {
+    posix::FileStatus there;
+    if (const posix::Result looked = posix::FreshStatusAt(place.parentFd, place.name, false, there);
+        !looked.Ok()) {
+      if (looked.error == ENOENT) return ClaimState::Absent;
+      RaiseErrno(looked.error);
+    }
+    if (there.type == posix::FileType::Regular && there.size == 0) {
+      if (EarlierLockFileHeld(place)) return ClaimState::Live;
+      continue;
+    }
+    if (there.type != posix::FileType::Directory) RaiseNotALock(place.shown, there.owner);
+    int error = 0;
+    const OpenFolder claim(OpenClaim(place.parentFd, place.name, error));
+    if (claim.fd < 0) {
+      if (error == ENOENT) return ClaimState::Absent;
+      if (error == ELOOP || error == ENOTDIR) RaiseNotALock(place.shown, there.owner);
+      RaiseErrno(error);
+    }
+    std::vector<posix::DirectoryEntry> entries;
+    if (const posix::Result listed = posix::ListDirectoryOfDescriptor(claim.fd, entries); !listed.Ok())
+      RaiseErrno(listed.error);
+    bool anyLease = false;
+    bool changed = false;
+    for (const posix::DirectoryEntry& entry : entries) {
+      if (!StartsWith(entry.name, kLeasePrefix)) continue;
+      anyLease = true;
+      std::int64_t m = 0;
+      switch (JudgeLease(place, claim.fd, entry.name, m)) {
+        case LeaseState::Live:
+          return ClaimState::Live;
+        case LeaseState::Gone:
+          changed = true;
+          break;
+        case LeaseState::Dead:
+          if (!BreakLease(claim.fd, entry.name, m)) changed = true;
+          break;
+      }
+    }
+    if (changed) continue;
+    if (!anyLease) {
+      // A taker between its mkdir and its lease, or one killed there.
+      const std::int64_t leaseNs = static_cast<std::int64_t>(CurrentHoldTiming().leaseMs) * 1000000;
+      if (ServerNowNanoseconds(place.parentFd, place.shownParent(), true) - NanosecondsOf(there) <= leaseNs)
+        return ClaimState::Live;
+    }
+    if (RemoveEmptiedClaim(place, claim.fd)) return ClaimState::Absent;
+  }
+  // Others keep changing it: somebody is at work on it.
+  return ClaimState::Live;
 }
 
-// Where locks cross: whether an open denies reading the lock file in the
-// folder, as a holder does (FileIsLockedInShareExclusiveMode), found without
-// placing a lock, so that the probe never keeps a taker out. A link or
-// anything but a plain file at the name is told naming it; nothing at all
-// there is nobody's.
-HolderLook ExclusiveHolderAt(const LockFilePlace& place) {
-  bool held = false;
+bool ServerOutOfReach(int error) {
+  return error == EIO || error == ENOTCONN || error == EHOSTDOWN || error == EHOSTUNREACH ||
+         error == ETIMEDOUT || error == ECONNABORTED || error == ECONNRESET || error == ENETUNREACH;
+}
+
+// A look at a claim through the file layer's retry rule: a failure that
+// does not pass raises naming the claim (and, where the place's server does
+// not answer, saying so), never "nobody"; junk at the name keeps its text.
+void RetryAsking(const std::string& shown, const std::function<void()>& op) {
+  std::string notALock;
+  int lastError = 0;
   try {
     RetryFileOperation(
-        CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(place.shown); },
+        CurrentRetryPolicy().shortPauseMs,
         [&] {
-          held = false;
-          const posix::Result opened =
-              place.Open(posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking, 0);
-          if (!opened.Ok()) {
-            if (opened.error == ELOOP) RaiseNotAPlainFile(place.shown);
-            if (LookTakesAsAbsent(ClassifyCallFailure(opened.error))) return;
-            RaiseErrno(opened.error);
+          return HolderProbeFailedText(shown) +
+                 (ServerOutOfReach(lastError)
+                      ? "\r\n\r\nThe place that holds it does not answer: its server may be switched off, "
+                        "or out of this computer's reach."
+                      : std::string());
+        },
+        [&] {
+          try {
+            op();
+          } catch (const KvNotAPlainFileError& error) {
+            notALock = error.Message();
+            throw;
+          } catch (const KvError& error) {
+            lastError = error.ErrorCode();
+            throw;
           }
-          const int fd = static_cast<int>(opened.value);
-          const ScopeExit closer([fd] { posix::Close(fd); });
-          posix::FileStatus status;
-          if (const posix::Result looked = posix::StatusOfDescriptor(fd, status); !looked.Ok())
-            RaiseErrno(looked.error);
-          if (status.type != posix::FileType::Regular) RaiseNotAPlainFile(place.shown);
-          if (const int error = OtherOpensDenyAccess(fd, FileAccess::Read, held); error != 0)
-            RaiseErrno(error);
         });
   } catch (const KvNotAPlainFileError&) {
-    throw KvNotAPlainFileError(NotAPlainFileText(place.shown), EINVAL);
+    throw KvNotAPlainFileError(notALock, EINVAL);
   }
-  return held ? HolderLook::Holder() : HolderLook::Nobody();
+}
+
+HolderLook AskThroughRetries(const ClaimPlace& place) {
+  ClaimState state = ClaimState::Live;
+  RetryAsking(place.shown, [&] { state = JudgeClaim(place); });
+  return state == ClaimState::Live ? HolderLook::Holder() : HolderLook::Nobody();
+}
+
+LeaseKey KeyOf(int fd) {
+  posix::FileStatus status;
+  if (const posix::Result looked = posix::StatusOfDescriptor(fd, status); !looked.Ok()) return {};
+  return {status.device, status.inode};
+}
+
+// Makes this program's lease in the folder open at folderFd into lockFile
+// (shown: the folder's path), writes it and hands it to the keeper.
+void MakeLease(int folderFd, const std::string& shown, FileVariable& lockFile) {
+  const std::string lease = NewLeaseName(folderFd);
+  AssignFile(lockFile, shown + "/" + lease);
+  OpenFileWithSharingAt(lockFile, folderFd, lease, FileAccess::ReadWrite, FileSharing::DenyBoth, true, 1);
+  // Readable by the group: a member coming the same way in asks its lock.
+  posix::ChangeModeOfDescriptor(lockFile.Handle(), 0664);
+  const std::string bytes = LeaseBytes();
+  try {
+    BlockWrite(lockFile, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  } catch (const KvError&) {
+    CloseFileIgnoringErrors(lockFile);
+    posix::UnlinkAt(folderFd, lease, false);
+    throw;
+  }
+  const posix::Result keeperOpen =
+      posix::OpenAt(folderFd, lease, posix::kOpenRead | posix::kOpenWrite | posix::kOpenNoFollow);
+  if (!keeperOpen.Ok()) {
+    CloseFileIgnoringErrors(lockFile);
+    posix::UnlinkAt(folderFd, lease, false);
+    RaiseErrno(keeperOpen.error);
+  }
+  posix::FileStatus held;
+  if (const posix::Result looked = posix::StatusOfDescriptor(lockFile.Handle(), held); !looked.Ok()) {
+    posix::Close(static_cast<int>(keeperOpen.value));
+    CloseFileIgnoringErrors(lockFile);
+    posix::UnlinkAt(folderFd, lease, false);
+    RaiseErrno(looked.error);
+  }
+  LeaseKeeper::OfThisProcess().Keep({held.device, held.inode}, static_cast<int>(keeperOpen.value), bytes);
+}
+
+// Lets go of the lease held in lockFile, in the folder open at folderFd:
+// forgotten by the keeper, closed, and deleted while its name there still
+// names it.
+void LetGoOfLease(int folderFd, FileVariable& lockFile) {
+  if (!lockFile.IsOpen()) return;
+  const std::string lease = LeafOf(lockFile.Name());
+  posix::FileStatus mine;
+  const bool known = posix::StatusOfDescriptor(lockFile.Handle(), mine).Ok();
+  LeaseKeeper::OfThisProcess().Forget({mine.device, mine.inode});
+  posix::FileStatus there;
+  const bool ours = known && folderFd >= 0 && posix::StatusAt(folderFd, lease, false, there).Ok() &&
+                    there.device == mine.device && there.inode == mine.inode;
+  // Closed first: an SMB server refuses to delete a file open anywhere,
+  // its deleter's own open included.
+  CloseFileIgnoringErrors(lockFile);
+  if (!known) LeaseKeeper::OfThisProcess().DropLetGo();
+  if (ours) posix::UnlinkAt(folderFd, lease, false);
+}
+
+// Whether another lease than ours stands in the claim: a second taker whose
+// claim ours replaced (see Take in the header).
+bool OtherLeaseIn(int claimFd, const std::string& ours) {
+  std::vector<posix::DirectoryEntry> entries;
+  if (const posix::Result listed = posix::ListDirectoryOfDescriptor(claimFd, entries); !listed.Ok())
+    RaiseErrno(listed.error);
+  for (const posix::DirectoryEntry& entry : entries)
+    if (StartsWith(entry.name, kLeasePrefix) && entry.name != ours) return true;
+  return false;
+}
+
+HoldReach TakeClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
+  if (lockFile.IsOpen()) CloseFileIgnoringErrors(lockFile);
+  for (int round = 0; round < kTakeRounds; ++round) {
+    const posix::Result made = posix::MakeDirectoryAt(place.parentFd, place.name, 0770);
+    if (!made.Ok()) {
+      if (made.error != EEXIST) RaiseErrno(made.error);
+      if (JudgeClaim(place) == ClaimState::Live) RaiseHeld();
+      continue;
+    }
+    int error = 0;
+    const OpenFolder claim(OpenClaim(place.parentFd, place.name, error));
+    // The group's other members break it once its holder is dead: whatever
+    // the umask, they may rename and delete in it. (A share's server keeps
+    // its own modes, and answers this with success.)
+    if (claim.fd >= 0) posix::ChangeModeOfDescriptor(claim.fd, 0770);
+    if (claim.fd < 0) {
+      // Another took our claim away while it was still empty; try again.
+      if (error == ENOENT || error == ELOOP || error == ENOTDIR) continue;
+      RaiseErrno(error);
+    }
+    try {
+      MakeLease(claim.fd, place.shown, lockFile);
+    } catch (const KvError& failure) {
+      CloseFileIgnoringErrors(lockFile);
+      if (failure.ErrorCode() == ENOENT) continue;
+      posix::UnlinkAt(place.parentFd, place.name, true);
+      throw;
+    }
+    if (OtherLeaseIn(claim.fd, LeafOf(lockFile.Name()))) {
+      LetGoOfLease(claim.fd, lockFile);
+      RaiseHeld();
+    }
+    return HoldReach::EveryComputer;
+  }
+  RaiseHeld();
+}
+
+// Lets go of the claim at place held in lockFile: the lease, then the claim
+// (rmdir: anything else in it keeps it, for its judge).
+void ReleaseClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
+  if (!lockFile.IsOpen()) return;
+  int error = 0;
+  const OpenFolder claim(OpenClaim(place.parentFd, place.name, error));
+  posix::FileStatus held, there;
+  const bool stillOurs = claim.fd >= 0 && posix::StatusOfDescriptor(lockFile.Handle(), held).Ok() &&
+                         posix::StatusAt(claim.fd, LeafOf(lockFile.Name()), false, there).Ok() &&
+                         held.device == there.device && held.inode == there.inode;
+  if (!stillOurs) {
+    // Its name leads elsewhere now: only let go of it.
+    LetGoLost(lockFile);
+    return;
+  }
+  LetGoOfLease(claim.fd, lockFile);
+  posix::UnlinkAt(place.parentFd, place.name, true);
+}
+
+// What a look through a held descriptor answers once the hold is gone from
+// under it: a descriptor a dropped connection made stale, or one a client
+// serves by the file's name (smbnetfs), which names nothing once the lease
+// was taken aside.
+bool LostThroughDescriptor(int error) {
+  return error == EINVAL || error == EBADF || error == ESTALE || error == EIO || error == ENOTCONN ||
+         error == ENOENT;
+}
+
+void LetGoLost(FileVariable& lockFile) {
+  LeaseKeeper::OfThisProcess().Forget(KeyOf(lockFile.Handle()));
+  CloseFileIgnoringErrors(lockFile);
+  LeaseKeeper::OfThisProcess().DropLetGo();
+}
+
+// Whether the lease of lockFile is still named where it was made: false
+// when it is gone or another file is there; a look that fails raises after
+// the retry rule, naming the lease.
+bool LeaseStillNamed(const FileVariable& lockFile, const posix::FileStatus& mine) {
+  bool named = false;
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(lockFile.Name()); },
+      [&] {
+        posix::FileStatus there;
+        const posix::Result looked = posix::FreshStatus(lockFile.Name(), false, there);
+        if (!looked.Ok()) {
+          if (LookTakesAsAbsent(ClassifyCallFailure(looked.error))) {
+            named = false;
+            return;
+          }
+          RaiseErrno(looked.error);
+        }
+        named = there.device == mine.device && there.inode == mine.inode;
+      });
+  return named;
 }
 
 }  // namespace
 
+std::string NotALockText(const std::string& path, const std::string& owner) {
+  return "The following is no lock of Kelvatro's, and keeps Kelvatro from holding it: \r\n" + path +
+         "\r\n\r\nIt belongs to " + owner + ".  Ask " + owner +
+         " or the administrator of the computer to remove it.";
+}
+
 std::string NotAPlainFileText(const std::string& path) { return "The following is not a file: \r\n" + path; }
 
-bool HoldByLocks(const std::string& folder) { return PathCarriesLocksToOtherComputers(folder); }
-
 HoldReach TakeLockFileOnce(const std::string& path, FileVariable& lockFile) {
-  return TakeLockFileOnceIn(LockFilePlace::AtPath(path), lockFile);
+  const OpenFolder parent(OpenFolderOfPath(path));
+  return TakeClaimIn({parent.fd, LeafOf(path), path}, lockFile);
 }
 
 HoldReach TakeLockFileOnceAt(int folderFd, const std::string& name, const std::string& shownPath,
                              FileVariable& lockFile) {
-  return TakeLockFileOnceIn({folderFd, name, shownPath}, lockFile);
+  return TakeClaimIn({folderFd, name, shownPath}, lockFile);
 }
 
 HolderLook LockFileHolder(const std::string& path) {
-  if (HoldByLocks(FolderOf(path)))
-    return FileIsLockedInShareExclusiveMode(path) ? HolderLook::Holder() : HolderLook::Nobody();
-  return ProbeDeletingWhenFree(LockFilePlace::AtPath(path));
-}
-
-HolderLook DeleteLockFileUnlessHeldAt(int folderFd, const std::string& name, const std::string& shownPath) {
-  return ProbeDeletingWhenFree({folderFd, name, shownPath});
+  ClaimState state = ClaimState::Live;
+  RetryAsking(path, [&] {
+    const OpenFolder parent(OpenFolderOfPath(path));
+    state = JudgeClaim({parent.fd, LeafOf(path), path});
+  });
+  return state == ClaimState::Live ? HolderLook::Holder() : HolderLook::Nobody();
 }
 
 HolderLook LockFileHolderAt(int folderFd, const std::string& name, const std::string& shownPath) {
-  const LockFilePlace place{folderFd, name, shownPath};
-  return place.ByLocks() ? ExclusiveHolderAt(place) : ProbeDeletingWhenFree(place);
+  return AskThroughRetries({folderFd, name, shownPath});
 }
 
-int TakeSharedHoldOnce(const std::string& sharedPath, const std::string& exclusivePath, unsigned mode) {
-  int error = 0;
-  bool writable = true;
-  const int fd = OpenSharedFile(sharedPath, mode, writable, error);
-  if (fd < 0) RaiseErrno(error);
-  bool kept = false;
-  const ScopeExit closer([&] {
-    if (!kept) posix::Close(fd);
-  });
-  if (const posix::Result locked = posix::SetLock(fd, posix::LockType::Shared, kSharedByte, 1);
-      !locked.Ok()) {
-    if (locked.error == EAGAIN) RaiseHeld();
-    RaiseErrno(locked.error);
-  }
-  if (!HoldByLocks(FolderOf(sharedPath)) && DeleteWhenFree(exclusivePath) == Probe::Held) RaiseHeld();
-  kept = true;
-  return fd;
-}
-
-int TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string& exclusivePath, unsigned mode,
-                          FileVariable& lockFile, HoldReach& reach) {
-  if (HoldByLocks(FolderOf(sharedPath))) {
-    int error = 0;
-    bool writable = true;
-    const int fd = OpenSharedFile(sharedPath, mode, writable, error);
-    if (fd < 0) RaiseErrno(error);
-    if (!writable) {
-      posix::Close(fd);
-      RaiseErrno(EACCES);
-    }
-    if (const posix::Result locked = posix::SetLock(fd, posix::LockType::Exclusive, kSharedByte, 1);
-        !locked.Ok()) {
-      posix::Close(fd);
-      if (locked.error == EAGAIN) RaiseHeld();
-      RaiseErrno(locked.error);
-    }
-    reach = HoldReach::LocksCross;
-    return fd;
-  }
-  reach = TakeLockFileOnce(exclusivePath, lockFile);
-  Probe probe = Probe::Held;
-  try {
-    probe = DeleteWhenFree(sharedPath);
-  } catch (const KvError&) {
-    ReleaseLockFile(lockFile);
-    throw;
-  }
-  if (probe == Probe::Held) {
-    ReleaseLockFile(lockFile);
-    RaiseHeld();
-  }
-  if (probe == Probe::FreeHereOnly) reach = HoldReach::ThisComputerOnly;
-  return -1;
-}
-
-void ReleaseLockFileAt(int folderFd, const std::string& name, FileVariable& lockFile) {
-  if (!lockFile.IsOpen()) return;
-  try {
-    // Deleted only where the name in the folder still names it.
-    EraseHeldFileAndCloseAt(lockFile, folderFd, name);
-  } catch (const KvError&) {
-    CloseFileIgnoringErrors(lockFile);
-  }
+HolderLook DeleteLockFileUnlessHeldAt(int folderFd, const std::string& name, const std::string& shownPath) {
+  return AskThroughRetries({folderFd, name, shownPath});
 }
 
 void ReleaseLockFile(FileVariable& lockFile) {
   if (!lockFile.IsOpen()) return;
-  try {
-    // Where its name names another file now, or nothing (its folder moved
-    // away, a link put in its place), the file is only let go: nothing is
-    // deleted through a name that no longer leads to it, and a lock file
-    // left so is free to whoever probes it.
-    if (!HeldFileStillNamed(lockFile.Handle(), lockFile.Name())) {
-      CloseFileIgnoringErrors(lockFile);
-      return;
+  const std::string claim = FolderOf(lockFile.Name());
+  const posix::Result opened = posix::Open(FolderOf(claim), posix::kOpenRead | posix::kOpenDirectory);
+  if (!opened.Ok()) {
+    LetGoLost(lockFile);
+    return;
+  }
+  const OpenFolder parent(static_cast<int>(opened.value));
+  ReleaseClaimIn({parent.fd, LeafOf(claim), claim}, lockFile);
+}
+
+void ReleaseLockFileAt(int folderFd, const std::string& name, FileVariable& lockFile) {
+  ReleaseClaimIn({folderFd, name, FolderOf(lockFile.Name())}, lockFile);
+}
+
+void TakeSharedHoldOnce(const std::string& sharedPath, const std::string& exclusivePath,
+                        FileVariable& lease) {
+  if (lease.IsOpen()) LetGoLost(lease);
+  const OpenFolder parent(OpenFolderOfPath(sharedPath));
+  const ClaimPlace shared{parent.fd, LeafOf(sharedPath), sharedPath};
+  // The folder of leases, made by whoever comes first; an earlier version's
+  // file at its name goes once nobody holds it.
+  for (int round = 0;; ++round) {
+    const posix::Result made = posix::MakeDirectoryAt(parent.fd, shared.name, 0770);
+    if (made.Ok()) {
+      // Every member's program makes its lease in it, whatever the umask.
+      int error = 0;
+      const OpenFolder leases(OpenClaim(parent.fd, shared.name, error));
+      if (leases.fd >= 0) posix::ChangeModeOfDescriptor(leases.fd, 0770);
+      break;
     }
-    EraseHeldFileAndClose(lockFile);
+    if (made.error != EEXIST) RaiseErrno(made.error);
+    posix::FileStatus there;
+    if (const posix::Result looked = posix::FreshStatusAt(parent.fd, shared.name, false, there);
+        !looked.Ok()) {
+      if (looked.error == ENOENT && round < kTakeRounds) continue;
+      RaiseErrno(looked.error);
+    }
+    if (there.type == posix::FileType::Directory) break;
+    if (there.type != posix::FileType::Regular || there.size != 0) RaiseNotALock(sharedPath, there.owner);
+    if (EarlierLockFileHeld(shared) || round >= kTakeRounds) RaiseHeld();
+  }
+  int error = 0;
+  const OpenFolder leases(OpenClaim(parent.fd, shared.name, error));
+  if (leases.fd < 0) {
+    if (error == ELOOP || error == ENOTDIR) RaiseNotALock(sharedPath, posix::EffectiveUserId());
+    RaiseErrno(error);
+  }
+  MakeLease(leases.fd, sharedPath, lease);
+  try {
+    if (JudgeClaim({parent.fd, LeafOf(exclusivePath), exclusivePath}) == ClaimState::Live) {
+      LetGoOfLease(leases.fd, lease);
+      RaiseHeld();
+    }
   } catch (const KvError&) {
-    CloseFileIgnoringErrors(lockFile);
+    if (lease.IsOpen()) LetGoOfLease(leases.fd, lease);
+    throw;
   }
 }
 
-HeldLockFileMark MarkOfHeldFile(const std::string& path) {
-  if (HoldByLocks(FolderOf(path))) return {};
-  posix::FileStatus status;
-  RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(path); },
-      [&] {
-        if (const posix::Result looked = posix::FreshStatus(path, false, status); !looked.Ok())
-          RaiseErrno(looked.error);
-      });
-  return {true, status.modifiedSeconds, status.modifiedNanoseconds};
+void ReleaseSharedHold(FileVariable& lease) {
+  if (!lease.IsOpen()) return;
+  const posix::Result opened =
+      posix::Open(FolderOf(lease.Name()), posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+  if (!opened.Ok()) {
+    LetGoLost(lease);
+    return;
+  }
+  const OpenFolder leases(static_cast<int>(opened.value));
+  LetGoOfLease(leases.fd, lease);
 }
 
-HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile) { return MarkOfHeldFile(lockFile.Name()); }
+HoldReach TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string& exclusivePath,
+                                FileVariable& lockFile) {
+  const OpenFolder parent(OpenFolderOfPath(exclusivePath));
+  const ClaimPlace exclusive{parent.fd, LeafOf(exclusivePath), exclusivePath};
+  const HoldReach reach = TakeClaimIn(exclusive, lockFile);
+  bool held = false;
+  try {
+    const ClaimPlace shared{parent.fd, LeafOf(sharedPath), sharedPath};
+    posix::FileStatus there;
+    const posix::Result looked = posix::FreshStatusAt(parent.fd, shared.name, false, there);
+    if (!looked.Ok() && looked.error != ENOENT) RaiseErrno(looked.error);
+    if (looked.Ok() && there.type == posix::FileType::Regular && there.size == 0) {
+      held = EarlierLockFileHeld(shared);
+    } else if (looked.Ok() && there.type != posix::FileType::Directory) {
+      RaiseNotALock(sharedPath, there.owner);
+    } else if (looked.Ok()) {
+      int error = 0;
+      const OpenFolder leases(OpenClaim(parent.fd, shared.name, error));
+      if (leases.fd < 0) {
+        if (error == ELOOP || error == ENOTDIR) RaiseNotALock(sharedPath, there.owner);
+        if (error != ENOENT) RaiseErrno(error);
+      } else {
+        std::vector<posix::DirectoryEntry> entries;
+        if (const posix::Result listed = posix::ListDirectoryOfDescriptor(leases.fd, entries); !listed.Ok())
+          RaiseErrno(listed.error);
+        for (const posix::DirectoryEntry& entry : entries) {
+          if (!StartsWith(entry.name, kLeasePrefix)) continue;
+          std::int64_t m = 0;
+          const LeaseState state = JudgeLease(shared, leases.fd, entry.name, m);
+          // A lease renewed as it was broken is live after all.
+          if (state == LeaseState::Live ||
+              (state == LeaseState::Dead && !BreakLease(leases.fd, entry.name, m))) {
+            held = true;
+            break;
+          }
+        }
+      }
+    }
+  } catch (const KvError&) {
+    ReleaseClaimIn(exclusive, lockFile);
+    throw;
+  }
+  if (held) {
+    ReleaseClaimIn(exclusive, lockFile);
+    RaiseHeld();
+  }
+  return reach;
+}
 
-bool HeldFileStands(int fd, const std::string& path, const HeldLockFileMark& mark) {
-  if (fd < 0) return false;
-  if (!mark.known) return true;
-  // Setting the length changes the file's time on a disk of this computer
-  // (through a view), never on an SMB server when the length stays.
-  const bool throughSmbnetfs = PathIsOnSmbnetfs(FolderOf(path));
-  bool stands = false;
+HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile) {
+  posix::FileStatus status;
   RetryFileOperation(
-      CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(path); },
+      CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(lockFile.Name()); },
       [&] {
-        const posix::Result truncated = throughSmbnetfs ? posix::Truncate(fd, 0) : posix::Result{};
-        posix::FileStatus there;
-        const posix::Result looked = truncated.Ok() ? posix::FreshStatus(path, false, there) : truncated;
-        if (!looked.Ok() && !LookTakesAsAbsent(ClassifyCallFailure(looked.error))) RaiseErrno(looked.error);
-        stands = looked.Ok() && there.modifiedSeconds == mark.seconds &&
-                 there.modifiedNanoseconds == mark.nanoseconds;
+        if (const posix::Result looked = posix::StatusOfDescriptor(lockFile.Handle(), status); !looked.Ok())
+          RaiseErrno(looked.error);
       });
-  return stands;
+  return {true, status.device, status.inode};
 }
 
 bool HeldLockFileStands(FileVariable& lockFile, const HeldLockFileMark& mark) {
   if (!lockFile.IsOpen()) return false;
-  const bool stands = HeldFileStands(lockFile.Handle(), lockFile.Name(), mark);
-  // What the name leads to now is not ours: let go of, never deleted.
-  if (!stands) CloseFileIgnoringErrors(lockFile);
-  return stands;
+  posix::FileStatus mine;
+  if (const posix::Result looked = posix::StatusOfDescriptor(lockFile.Handle(), mine); !looked.Ok()) {
+    if (!LostThroughDescriptor(looked.error)) RaiseErrno(looked.error);
+    LetGoLost(lockFile);
+    return false;
+  }
+  const LeaseKey key{mine.device, mine.inode};
+  if ((mark.known && (mark.device != mine.device || mark.inode != mine.inode)) ||
+      !LeaseStillNamed(lockFile, mine)) {
+    LetGoLost(lockFile);
+    return false;
+  }
+  const HoldTiming timing = CurrentHoldTiming();
+  const std::int64_t since = LeaseKeeper::OfThisProcess().SinceLastRenewalMs(key);
+  if (since >= 0 && since <= timing.leaseMs / 2) return true;
+  // Renewed too long ago (the program was stopped, the machine slept, the
+  // server did not answer): renewed now, then looked at once the renewal
+  // shows through every client, so that a breaker who took the lease aside
+  // meanwhile is seen, and one who comes later sees the renewal.
+  if (since < 0 || !LeaseKeeper::OfThisProcess().RenewNow(key)) {
+    LetGoLost(lockFile);
+    return false;
+  }
+  RetryPause(timing.settleMs);
+  if (!LeaseStillNamed(lockFile, mine)) {
+    LetGoLost(lockFile);
+    return false;
+  }
+  return true;
 }
 
 bool HeldFileStillNamed(int fd, const std::string& path) {
   posix::FileStatus mine;
   if (const posix::Result looked = posix::StatusOfDescriptor(fd, mine); !looked.Ok())
     RaiseErrno(looked.error);
-  const NameLook there = LookUpName(path, false);
-  return there.Present() && there.Status().device == mine.device && there.Status().inode == mine.inode;
+  posix::FileStatus there;
+  const posix::Result looked = posix::FreshStatus(path, false, there);
+  if (!looked.Ok()) {
+    if (LookTakesAsAbsent(ClassifyCallFailure(looked.error))) return false;
+    RaiseErrno(looked.error);
+  }
+  return there.device == mine.device && there.inode == mine.inode;
 }
 
 }  // namespace kv

@@ -1,80 +1,81 @@
 #pragma once
 // The one hold of who holds what: a job, a folder's restore or upgrade, the
-// system in use, a new system's build, a folder being installed into. Every
-// rule of that kind holds a lock file through these routines, so that a hold
-// taken on one computer is a hold on every other computer the place lets
-// anything cross to.
+// system in use, the system being removed, a new system's build. Every rule
+// of that kind holds through these routines, and every computer reaches the
+// same answer whatever way it comes in: the serving computer's own folder, a
+// kernel NFS or CIFS mount, smbnetfs, a view of the folder.
 //
-// What crosses, by place:
-//   - Byte-range locks (the open-file-description locks of share_mode.h)
-//     reach every program that reaches the file on a local disk, NFS and the
-//     kernel's SMB client. There the lock is the hold, as it always was.
-//   - A FUSE client (smbnetfs, sshfs, a bindfs view, the desktop's gvfs)
-//     keeps the locks taken through it to itself: they reach only the
-//     programs that go through the same client. What an SMB server keeps
-//     across its clients is its open files: a name made with an exclusive
-//     create exists for every client at once (EEXIST), and a file that any
-//     client holds open cannot be deleted (EBUSY), through another client or
-//     through another process of the same one, the holder's own included.
-//     Once closed, it can.
-//   - sshfs and a view of a local folder delete a file that is open: nothing
-//     the place does tells one computer of another's hold.
+// What a place keeps exclusive for every client is the making of a folder:
+// mkdir of a name that is there fails (EEXIST) on a local disk, on NFS, on an
+// SMB server through any client (smbnetfs's exclusive create of a file is
+// not exclusive: it looks, then creates), and through a view. Byte-range
+// locks reach only the programs that come the same way in (a FUSE client
+// keeps them to itself), and a server's refusal to delete an open file ends
+// smbnetfs's connection and every hold made through it. So:
 //
-// The protocol, where locks do not cross (HoldReach says which way a take
-// went; the byte-range locks are always taken too, for the programs of this
-// computer that use the same client):
-//   Take:    make the lock file with an exclusive create and keep it open.
-//            Then delete it while it is open: a place that refuses
-//            (EBUSY) keeps open files, and the hold stands. A place that lets
-//            the delete be sees nothing of other computers: the file is made
-//            once more and kept, and the take says ThisComputerOnly.
-//   Taken:   the name exists (EEXIST): somebody holds it, or a holder that
-//            ended left it. Probe it (below); free, it is gone, and the take
-//            makes it anew, once. A name that is there again was made by
-//            another taker meanwhile: held, this time.
-//   Probe:   open the file and lock it (no program of this computer holds
-//            it then), delete it while it is open. EBUSY: let it go and
-//            delete it again (DeleteFileLetGo, which waits for our own close
-//            to reach the server): a refusal that lasts is another open, on
-//            some computer, and the file is held. Deleted: it was free. A
-//            delete that succeeds while our own open stands is a place that
-//            deletes open files: free here, others not seen.
-//            Through smbnetfs the probe is the delete alone, the file never
-//            opened: every open there is the server's, so the refusal tells
-//            of every holder, and smbnetfs ends its whole connection to the
-//            server when an open meets another client's delete of the same
-//            name, letting go of every file this computer holds there.
-//   Release: delete the file while it is still ours, then close it
-//            (EraseHeldFileAndClose: where the delete is refused while open,
-//            close and delete it again, unless another open took it since).
-//   Crashed: a holder that ended leaves its file closed. A byte-range lock
-//            went with it; the server lets a closed file be deleted. The
-//            next probe deletes it: a dead holder is told from a live one by
-//            the delete alone, never by the file's age or owner.
-//   Racing:  two takers' exclusive creates cannot both succeed; the loser
-//            probes and finds the winner's open (EBUSY). Two probes of one
-//            leftover: one deletes it, the other finds it gone; both create,
-//            one wins. A probe deletes a file only while it holds it itself
-//            and the server says nobody else does.
-//   Same computer: another process of the same client meets our byte-range
-//            lock first, and then the server's refusal as any computer does.
-//   Nothing crosses (sshfs, a view): the probe's delete succeeds while the
-//            file is open, and may so delete the file of a holder that reaches
-//            it another way. That holder cannot be seen from here at all;
-//            the take says ThisComputerOnly, for the caller to tell the user.
+// A claim is a folder at the lock's name (Job_0012.Lck). In it its holder
+// keeps one lease file, "H.<way>.<random>.<user>", open denying others,
+// whose bytes a keeper (lease_keeper.h) rewrites every few seconds so that
+// the server stamps it with its own time. <way> tells the computer and the
+// mount the holder came by; <user> is told when the claim stays held.
+//
+//   Take:     mkdir the claim. Made: make the lease in it (an exclusive
+//             create through the claim as opened), then list the claim:
+//             a lease of anyone else beside ours (another taker whose
+//             folder ours replaced, see Break) and we let ours go, held.
+//             EEXIST: judge the claim (Ask); dead, it was broken by the
+//             judging, and the mkdir is tried again, at most three times.
+//   Renew:    the keeper rewrites the lease through an open of its own while
+//             the holder's open still denies others; once the holder closed
+//             it, the keeper stops, and the lease runs out.
+//   Ask:      a claim is live when a lease in it is live. A lease made by the
+//             same way in is live while its holder's open denies others
+//             (the byte-range lock: instant on one computer); any other is
+//             live while the server shows it renewed within the lease time,
+//             measured against the server's own time now (server_clock.h),
+//             never this computer's clock. A claim with no lease in it is
+//             live while its own time is that recent (a taker between its
+//             mkdir and its lease). Nothing of the normal course opens,
+//             makes or deletes a name another client may be deleting: a
+//             look at a live claim only looks.
+//   Break:    a dead lease is renamed aside, within the claim, to a name of
+//             the breaker's own; only one breaker's rename finds it. The one
+//             that did looks at it again: renewed since it was judged (a
+//             holder that woke up), it is renamed back and the claim is
+//             live. Otherwise it is deleted, and so is the claim once empty
+//             (rmdir, which fails on anything still in it). A claim with no
+//             lease is removed only by rmdir, only once dead: a taker that
+//             made it anew in between has its lease in it, or finds its own
+//             lease cannot be made and tries again.
+//   Release:  the keeper forgets the lease, the holder closes it, deletes it
+//             while its name still names it, and removes the claim.
+//   Killed:   the holder's open goes with it: the same way in sees the claim
+//             dead at once; the others once the lease ran out.
+//   Paused:   a holder stopped past its lease (SIGSTOP, a laptop's sleep)
+//             finds at its next ask that its keeper renewed too long ago: it
+//             renews, waits for the renewal to show through every client's
+//             cache, and asks whether its lease is still named. A breaker that
+//             took it aside before that is seen (lost); one after it sees the
+//             renewal and gives it back.
+//   Two takers: one mkdir wins, the other judges a live claim.
+//   Same computer: the byte-range lock answers at once, this program's own
+//             hold included: it is held.
+//   Dropped connection: a descriptor the client made stale answers errors
+//             (EINVAL, EIO): the hold is lost, and told so.
+//   Server gone: every look fails, and is told as a failure naming the
+//             place; never "held", never "free".
 //
 // Shared holders (the programs running one system) and an exclusive taker
-// (setup's test, the removal) use two files: the shared file, which every
-// holder keeps open, and the exclusive taker's own lock file. Each side
-// takes its own and then probes the other's:
-//   Shared:    open (making it when missing) the shared file, keep it open
-//              with a shared byte-range lock; then probe the exclusive lock
-//              file. Held: let the shared file go, refused.
-//   Exclusive: take the exclusive lock file as above; then probe the shared
-//              file by deleting it. Held: release the lock file, refused.
-// Whichever probes last sees the other's: they cannot both hold. Where locks
-// cross, one byte-range lock on the shared file (shared or exclusive) does
-// the whole of it.
+// (setup's test, the removal) use a folder of leases and a claim: each
+// running program makes its own lease in the folder InUse.Lck and then asks
+// the claim InUseTest.Lck; the exclusive taker takes the claim and then asks
+// every lease in the folder, breaking the dead. Whichever asks last sees the
+// other: they cannot both hold.
+//
+// An empty file at a claim's name is an earlier version's lock file: free
+// when no byte-range lock holds it and it can be deleted, it is. Anything
+// else there (a link, a FIFO, a file with bytes) is told naming it and its
+// owner, never taken for a holder.
 #include <cstdint>
 #include <string>
 
@@ -84,128 +85,98 @@
 
 namespace kv {
 
-// A name where a lock file is meant that is no plain file (a link, a FIFO, a
-// folder a member put there): told naming it, never taken for a holder.
+// What stands at a lock's name when it is no lock of ours (a link, a FIFO,
+// a file a member put there): told naming it and its owner.
 class KvNotAPlainFileError : public KvInOutError {
  public:
   using KvInOutError::KvInOutError;
 };
 
-// How far the hold just taken reaches.
+// How far the hold just taken reaches. Claims reach every computer that
+// shares the place; the value stays for callers that tell places apart.
 enum class HoldReach {
-  LocksCross,            // byte-range locks reach every computer and program
-  ServerKeepsOpenFiles,  // the server refuses to delete an open file: every computer
-  ThisComputerOnly,      // nothing crosses: other computers are not seen
+  EveryComputer,
+  ThisComputerOnly,
 };
 
-// Whether a hold under folder is its byte-range lock (locks cross there), or
-// the open-file protocol above.
-bool HoldByLocks(const std::string& folder);
-
-// One try at the lock file, held with nobody else allowed (share locks deny
-// both) in lockFile. Raises the sharing violation (SharingViolationError())
-// when another holds it, a failure its own error (for the caller's retry
-// rule); a lockFile open before is closed first. Where locks do not cross, a
-// name that is no plain file raises KvNotAPlainFileError, naming it.
+// One try at the claim at path, its lease held in lockFile. Raises the
+// sharing violation (SharingViolationError()) when another holds it, a
+// failure its own error (for the caller's retry rule); junk at the name
+// raises KvNotAPlainFileError naming it. A lockFile open before is closed
+// first.
 HoldReach TakeLockFileOnce(const std::string& path, FileVariable& lockFile);
 
-// The same for the lock file name in the folder open at folderFd (shownPath:
-// its path, for messages), for a hold in a folder other users may write: the
-// file is made, opened and deleted relative to that folder, whatever stands
-// at the folder's name now, and a link at name is never followed. A link, a
-// FIFO or a folder at name raises KvNotAPlainFileError, naming it, wherever
-// the hold is the lock.
+// The same for the claim name in the folder open at folderFd (shownPath: its
+// path, for messages), for a hold in a folder other users may write: made,
+// looked at and removed relative to that folder, a link at name never
+// followed.
 HoldReach TakeLockFileOnceAt(int folderFd, const std::string& name, const std::string& shownPath,
                              FileVariable& lockFile);
 
-// Whether anybody (this program included) holds the lock file. Where locks
-// do not cross, a free lock file is deleted by the probe. A missing file is
-// nobody's. A probe that fails goes through the file layer's retry rule and
-// then raises naming the file (HolderProbeFailedText); never "nobody".
+// Whether anybody (this program included) holds the claim at path. A dead
+// claim is broken by the look; nothing at the name is nobody's. A look that
+// fails goes through the file layer's retry rule and then raises naming the
+// claim (HolderProbeFailedText); never "nobody", never "held".
 HolderLook LockFileHolder(const std::string& path);
 
-// LockFileHolder for the lock file name in the folder open at folderFd, as
-// TakeLockFileOnceAt takes it: where locks cross, whether an open holds it
-// denying reading, found without placing a lock; elsewhere the probe that
-// deletes it when free. A link, a FIFO or a folder at the name raises
-// KvNotAPlainFileError, naming it.
+// LockFileHolder for the claim name in the folder open at folderFd.
 HolderLook LockFileHolderAt(int folderFd, const std::string& name, const std::string& shownPath);
 
-// The probe above, whatever the place, for the name of a lock file in an
-// open folder (shownPath: its path, for messages): opened, locked and
-// deleted relative to that folder, whatever stands at the folder's name now,
-// and deleted when nobody holds it, where locks cross too. A link, a FIFO or
-// a folder at the name raises KvNotAPlainFileError, naming it; a probe that
-// fails raises after the retry rule, never "nobody".
+// The same: a dead claim is removed by the look (kept for the callers that
+// clear a folder of the claims nobody holds).
 HolderLook DeleteLockFileUnlessHeldAt(int folderFd, const std::string& name, const std::string& shownPath);
 
-// Lets go of a lock file taken by TakeLockFileOnce: deleted while it is
-// still ours, then closed (EraseHeldFileAndClose). One that cannot be
-// deleted is left closed, which frees it all the same.
+// Lets go of a claim taken by TakeLockFileOnce: its lease deleted while its
+// name still names it, then the claim. Nothing is deleted through a name that
+// no longer leads to ours.
 void ReleaseLockFile(FileVariable& lockFile);
 
-// The same for a lock file taken by TakeLockFileOnceAt: deleted through the
-// folder open at folderFd, only while name there still names it.
+// The same for a claim taken by TakeLockFileOnceAt, through the folder open
+// at folderFd.
 void ReleaseLockFileAt(int folderFd, const std::string& name, FileVariable& lockFile);
 
-// The shared side of a shared and exclusive pair, on a descriptor of its
-// own. Opens (making it with mode when missing) the shared file, places a
-// shared byte-range lock on byte 0 and, where locks do not cross, probes
-// exclusivePath. Returns the descriptor, or raises: the sharing violation
-// when the exclusive side holds it, another failure with its errno.
-int TakeSharedHoldOnce(const std::string& sharedPath, const std::string& exclusivePath, unsigned mode);
+// The shared side of a shared and exclusive pair: a lease of this program's
+// own in the folder sharedPath (made when missing), held in lease, then the
+// exclusive claim asked. Raises the sharing violation when the exclusive
+// side holds it, another failure with its errno.
+void TakeSharedHoldOnce(const std::string& sharedPath, const std::string& exclusivePath, FileVariable& lease);
 
-// The exclusive side: where locks cross, an exclusive byte-range lock on
-// byte 0 of the shared file, kept on the returned descriptor (lockFile stays
-// closed); elsewhere the exclusive lock file taken into lockFile, after which
-// the shared file is probed (and deleted when free), and the returned
-// descriptor is -1. Raises the sharing violation when a holder of either
-// kind holds it, another failure with its errno. reach says how far it holds.
-int TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string& exclusivePath, unsigned mode,
-                          FileVariable& lockFile, HoldReach& reach);
+// Lets go of a lease taken by TakeSharedHoldOnce; the folder of leases stays.
+void ReleaseSharedHold(FileVariable& lease);
 
-// Whether the open descriptor's file is still the one the name names: a
-// holder whose file was deleted under it (through a view that deletes open
-// files) holds nothing until it takes its hold again. A look that fails
-// raises.
+// The exclusive side: the claim exclusivePath taken into lockFile, then
+// every lease in the folder sharedPath asked, the dead broken. Raises the
+// sharing violation (with nothing held) while a live lease is there.
+HoldReach TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string& exclusivePath,
+                                FileVariable& lockFile);
+
+// Whether the open descriptor's file is still the one the name names. A look
+// that fails raises.
 bool HeldFileStillNamed(int fd, const std::string& path);
 
-// What a hold taken where locks do not cross is known by: the time the place
-// gives its lock file's last change (to the 100 nanoseconds on an SMB
-// server). The file stays empty and nothing changes it while it is held, and
-// a file made anew at its name never has it.
+// What a hold is known by: its lease as the holder's way in numbers it.
 struct HeldLockFileMark {
-  bool known = false;  // false where locks cross: the lock is the hold
-  std::int64_t seconds = 0;
-  std::int32_t nanoseconds = 0;
+  bool known = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
-// Taken right after the take (TakeLockFileOnce); a look that fails raises
-// after the file layer's retry rule, naming the file.
+// Taken right after the take; a look that fails raises after the file
+// layer's retry rule, naming the lease.
 HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile);
-// The same for a file held on a descriptor of its own (the shared side of a
-// shared and exclusive pair), named by path.
-HeldLockFileMark MarkOfHeldFile(const std::string& path);
 
 // Whether the hold of lockFile stands, asked before a step that cannot be
-// undone. smbnetfs lets go of every file a computer holds on the server
-// when one of its calls meets another client's delete of a name (it ends
-// its whole connection), and the program is told nothing: its descriptor
-// stays open, and reads and status answer from this computer's cache. A
-// call through the descriptor that smbnetfs serves with the server's open
-// of the file (setting its length to 0, which it has) opens it anew by its
-// name where that open is gone; the hold stands when the file there is
-// still the one marked, and is then held again. Otherwise another computer
-// found it free meanwhile (or, where nothing crosses, deleted it through a
-// view of its own): the descriptor is closed, nothing deleted, and the
-// answer is false. Where locks cross, the lock is the hold: true while
-// lockFile is open. A call that fails otherwise raises, naming the file.
+// undone: its lease still named where it was made and kept renewed (a
+// holder whose renewal is late renews, waits for the renewal to show, and
+// looks again). A hold found lost (its lease taken aside or gone, its
+// descriptor made stale by a dropped connection) is let go, nothing deleted,
+// and the answer is false. A look by name that fails otherwise raises,
+// naming the lease.
 bool HeldLockFileStands(FileVariable& lockFile, const HeldLockFileMark& mark);
-// The same for a file held on a descriptor of its own, named by path; the
-// descriptor is left open either way, for the holder to let go.
-bool HeldFileStands(int fd, const std::string& path, const HeldLockFileMark& mark);
 
-// The text of a name that is there but is no plain file (a link, a FIFO, a
-// folder): "The following is not a file: " and the path.
+// The text of a name where a lock is meant that holds something else.
+std::string NotALockText(const std::string& path, const std::string& owner);
+// The older text for a name that is no plain file, for the callers that
+// open files by the names they checked.
 std::string NotAPlainFileText(const std::string& path);
 
 }  // namespace kv

@@ -15,11 +15,6 @@
 namespace kv {
 namespace {
 
-// Group members run the same system and must be able to test the lock.
-constexpr unsigned kLockFileMode = 0664;
-
-bool NoWriteAccess(int error) { return RefusedForRights(error) || error == EROFS; }
-
 std::string SystemFile(const std::string& systemFolder, const char* name) {
   std::string folder = systemFolder;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -28,20 +23,6 @@ std::string SystemFile(const std::string& systemFolder, const char* name) {
 
 std::string TestFilePath(const std::string& systemFolder) {
   return SystemFile(systemFolder, kSystemInUseTestFileName);
-}
-
-// Where locks cross and the file may not be written: whether an exclusive
-// lock would meet another, asked on a descriptor for reading.
-TSystemUse UseSeenWithoutWriting(const std::string& path) {
-  const posix::Result opened =
-      posix::Open(path, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
-  if (!opened.Ok()) RaiseErrno(opened.error);
-  const int fd = static_cast<int>(opened.value);
-  bool conflict = true;
-  const posix::Result tested = posix::TestLock(fd, posix::LockType::Exclusive, 0, 1, conflict);
-  posix::Close(fd);
-  if (!tested.Ok()) RaiseErrno(tested.error);
-  return conflict ? TSystemUse::InUse : TSystemUse::NotInUse;
 }
 
 // The refusal of a holder is passed on at once: the test never waits.
@@ -60,15 +41,15 @@ std::string SystemHeldBySetupOrRemovalText() {
 
 SystemInUseLock::~SystemInUseLock() { Release(); }
 
-bool SystemInUseLock::Held() const { return fd_ >= 0 || testLock_.IsOpen(); }
+bool SystemInUseLock::Held() const { return lease_.IsOpen() || testLock_.IsOpen(); }
 
 void SystemInUseLock::TakeShared(const std::string& systemFolder) {
   Release();
-  fd_ = TakeSharedHoldOnce(SystemInUseFilePath(systemFolder), TestFilePath(systemFolder), kLockFileMode);
+  TakeSharedHoldOnce(SystemInUseFilePath(systemFolder), TestFilePath(systemFolder), lease_);
   folder_ = systemFolder;
   shared_ = true;
   try {
-    sharedMark_ = MarkOfHeldFile(SystemInUseFilePath(systemFolder));
+    sharedMark_ = MarkOfHeldLockFile(lease_);
   } catch (const KvError&) {
     Release();
     throw;
@@ -100,12 +81,10 @@ TProgramHold SystemInUseLock::HoldSharedForProgram(const std::string& systemFold
 bool SystemInUseLock::RenewIfLost() {
   if (!shared_) return Held();
   try {
-    // smbnetfs lets go of the file unseen when its connection to the server
-    // ends; asked, it holds it again while the file is still there.
-    const std::string path = SystemInUseFilePath(folder_);
-    if (fd_ >= 0 && HeldFileStillNamed(fd_, path) && HeldFileStands(fd_, path, sharedMark_)) return true;
+    if (HeldLockFileStands(lease_, sharedMark_)) return true;
   } catch (const KvError&) {
-    return Held();
+    // Whether it stands cannot be found out now: taken anew below, which
+    // tells the same.
   }
   const std::string folder = folder_;
   const bool taken = HoldShared(folder);
@@ -116,8 +95,7 @@ bool SystemInUseLock::RenewIfLost() {
 
 void SystemInUseLock::TakeExclusive(const std::string& systemFolder) {
   Release();
-  fd_ = TakeExclusiveHoldOnce(SystemInUseFilePath(systemFolder), TestFilePath(systemFolder), kLockFileMode,
-                              testLock_, reach_);
+  reach_ = TakeExclusiveHoldOnce(SystemInUseFilePath(systemFolder), TestFilePath(systemFolder), testLock_);
   folder_ = systemFolder;
   shared_ = false;
 }
@@ -132,9 +110,7 @@ bool SystemInUseLock::HoldExclusive(const std::string& systemFolder) {
 }
 
 void SystemInUseLock::Release() {
-  // Closing the only descriptor of the open file gives the lock back.
-  if (fd_ >= 0) posix::Close(fd_);
-  fd_ = -1;
+  ReleaseSharedHold(lease_);
   ReleaseLockFile(testLock_);
   shared_ = false;
   sharedMark_ = {};
@@ -142,11 +118,6 @@ void SystemInUseLock::Release() {
 
 TSystemUse FindSystemUse(const std::string& systemFolder) {
   const std::string path = SystemInUseFilePath(systemFolder);
-  const NameLook look = LookUpName(path, false);
-  if (look.Present() && look.Status().type != posix::FileType::Regular)
-    throw KvNotAPlainFileError(NotAPlainFileText(path), EINVAL);
-  const bool byLocks = HoldByLocks(systemFolder);
-  if (look.Absent() && byLocks) return TSystemUse::NotInUse;
   SystemInUseLock test;
   try {
     RetryWhileFailureCanPass(
@@ -155,20 +126,16 @@ TSystemUse FindSystemUse(const std::string& systemFolder) {
     throw;
   } catch (const KvError& error) {
     if (error.ErrorCode() == SharingViolationError()) return TSystemUse::InUse;
-    if (byLocks && NoWriteAccess(error.ErrorCode())) return UseSeenWithoutWriting(path);
     // No folder, no system that runs.
-    if (look.Absent() && (error.ErrorCode() == ENOENT || error.ErrorCode() == ENOTDIR))
+    if (!LookUpName(systemFolder, true).Present() &&
+        (error.ErrorCode() == ENOENT || error.ErrorCode() == ENOTDIR))
       return TSystemUse::NotInUse;
-    // Where locks stay on this computer, the question is the place's answer
-    // about other computers.
-    throw KvInOutError(std::string("Whether Kelvatro is in use ") + (byLocks ? "" : "on another computer ") +
-                           "could not be found out with the following file: \r\n" + path + "\r\n\r\n" +
-                           FailureReason(error),
+    throw KvInOutError("Whether Kelvatro is in use could not be found out with the following file: \r\n" +
+                           path + "\r\n\r\n" + FailureReason(error),
                        error.ErrorCode());
   }
-  const HoldReach reach = test.Reach();
   test.Release();
-  return reach == HoldReach::ThisComputerOnly ? TSystemUse::OtherComputersNotSeen : TSystemUse::NotInUse;
+  return TSystemUse::NotInUse;
 }
 
 bool SystemIsNotInUse(const std::string& systemFolder) {

@@ -173,15 +173,17 @@ bool RemoveClaimOfTheName(const SwapFolders& names, const std::string& live) {
   if (const posix::Result r = posix::ListDirectoryOfDescriptor(claim, entries); !r.Ok())
     throw KvInOutError("The folder " + live + " could not be listed. " + posix::ErrorText(r.error), r.error);
   for (const posix::DirectoryEntry& entry : entries) {
-    if (entry.type != posix::FileType::Regular) return false;
-    if (!IsJobLockFileName(entry.name) && !IsFolderSwapMarkFileName(entry.name)) return false;
+    if (IsJobLockFileName(entry.name) &&
+        (entry.type == posix::FileType::Directory || entry.type == posix::FileType::Regular))
+      continue;
+    if (entry.type != posix::FileType::Regular || !IsFolderSwapMarkFileName(entry.name)) return false;
   }
-  // A lock file is deleted only once nobody holds it, asked through the
-  // one hold's probe: a byte-range lock alone says nothing of an opener on
-  // another computer of a share.
+  // A job's claim goes only once nobody holds it, asked through the one
+  // hold; a held one keeps the claim of the name.
   for (const posix::DirectoryEntry& entry : entries)
-    if (IsJobLockFileName(entry.name))
-      (void)DeleteLockFileUnlessHeldAt(claim, entry.name, live + "/" + entry.name);
+    if (IsJobLockFileName(entry.name) &&
+        DeleteLockFileUnlessHeldAt(claim, entry.name, live + "/" + entry.name).Held())
+      return false;
   // Whatever it holds: a claim holds no mark of a folder of the tree.
   RemoveFolderSwapMarkAt(claim, live, ReadFolderSwapMarkAt(claim, live));
   return removeEmpty();
@@ -199,8 +201,9 @@ bool RemoveClaimOfTheName(const SwapFolders& names, const std::string& live) {
 // more (a spare whose deletion was cut short, a mark copied by hand).
 bool HoldsNothingOfAFolder(const std::vector<FolderEntry>& entries) {
   for (const FolderEntry& entry : entries) {
-    if (entry.isFolder || entry.isLink) return false;
-    if (!IsJobLockFileName(entry.name) && !IsFolderSwapMarkFileName(entry.name)) return false;
+    if (entry.isLink) return false;
+    if (IsJobLockFileName(entry.name)) continue;
+    if (entry.isFolder || !IsFolderSwapMarkFileName(entry.name)) return false;
   }
   return true;
 }

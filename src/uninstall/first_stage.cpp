@@ -11,7 +11,6 @@
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/opened_folder.h"
-#include "shared/place_hold_reach.h"
 #include "shared/program_to_start.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -79,7 +78,7 @@ std::string SystemInUseMessage() {
 }
 
 std::string RemovalWarning(bool remoteDrive, const std::string& location, const TSystemDataCount& data,
-                           const TRemoverOfSystem& remover, const std::string& beforeQuestion) {
+                           const TRemoverOfSystem& remover) {
   std::string text;
   if (remoteDrive) {
     text =
@@ -103,17 +102,16 @@ std::string RemovalWarning(bool remoteDrive, const std::string& location, const 
   }
   const std::string counted =
       Counted(data.Jobs, "job") + " and " + Counted(data.BackupArchives, "backup archive");
-  const std::string note = beforeQuestion.empty() ? std::string() : kBlankLine + beforeQuestion;
   // A member's removal leaves the programs to the installer: the question
   // is about what this removal does.
   if (remover.Role == TRemover::Member)
     return text + kBlankLine + "Removing the system from here deletes its data under " + location + ": " +
            counted + ", with every user's settings.  " + ProgramsStayText(location, remover.Installer) + "." +
-           note + kBlankLine + "Are you sure you want to remove the system's data and settings?";
+           kBlankLine + "Are you sure you want to remove the system's data and settings?";
   // Every job and backup goes with the programs: the user is told before
   // the question, not after.
   return text + kBlankLine + "Removing the system also deletes all of its data under " + location + ": " +
-         counted + "." + note + kBlankLine + "Are you sure you want to remove the system?";
+         counted + "." + kBlankLine + "Are you sure you want to remove the system?";
 }
 
 std::string NothingCanBeRemovedMessage(const std::string& location) {
@@ -121,14 +119,7 @@ std::string NothingCanBeRemovedMessage(const std::string& location) {
          kSystemNotRemovedMessage;
 }
 
-std::string OtherComputersNotSeenText(const std::string& location) {
-  return HoldsStayOnThisComputerText(location) +
-         "  Have all users on every computer exit Kelvatro before you go on.";
-}
-
-bool RemovalMayGoOn(TRemovalCheck check) {
-  return check == TRemovalCheck::Passed || check == TRemovalCheck::PassedOtherComputersNotSeen;
-}
+bool RemovalMayGoOn(TRemovalCheck check) { return check == TRemovalCheck::Passed; }
 
 TRemovalCheck CheckSystemMayBeRemoved(const std::string& location) {
   if (!TestFolderWriteAccess(location, true, true)) return TRemovalCheck::NotWritable;
@@ -143,8 +134,6 @@ TRemovalCheck CheckSystemMayBeRemoved(const std::string& location) {
     case TSystemUse::InUse:
       ShowErrorMessage(SystemInUseMessage());
       return TRemovalCheck::InUse;
-    case TSystemUse::OtherComputersNotSeen:
-      return TRemovalCheck::PassedOtherComputersNotSeen;
     case TSystemUse::NotInUse:
       break;
   }

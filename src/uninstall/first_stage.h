@@ -30,23 +30,18 @@ std::string SystemInUseMessage();
 // local one, then what this user's removal deletes (the shop's jobs and
 // backups under the location, and the programs with them, or, for a
 // member, the users' settings while the programs stay for the installer),
-// then beforeQuestion when it is not empty, ending in the question.
+// ending in the question.
 std::string RemovalWarning(bool remoteDrive, const std::string& location, const TSystemDataCount& data,
-                           const TRemoverOfSystem& remover = {}, const std::string& beforeQuestion = {});
+                           const TRemoverOfSystem& remover = {});
 // Told instead of the question where the removal cannot tell who installed
 // the system, so would remove nothing.
 std::string NothingCanBeRemovedMessage(const std::string& location);
-// Where the place shows nothing of the programs other computers run: that
-// the removal cannot see them, and what to do.
-std::string OtherComputersNotSeenText(const std::string& location);
 inline constexpr const char* kSecondStageNotStartedMessage =
     "The program that actually carries out the system removal could not be executed.";
 inline constexpr const char* kSystemNotRemovedMessage = "The system has not been removed.";
 
 enum class TRemovalCheck {
   Passed,
-  // Nobody runs it on this computer; other computers' use cannot be seen.
-  PassedOtherComputersNotSeen,
   NotWritable,
   InUse,
   // The in-use test could not be made: its error was shown.

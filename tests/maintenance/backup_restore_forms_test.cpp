@@ -13,7 +13,6 @@
 #include "maintenance/forms/restore_folder_form.h"
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
-#include "shared/place_hold_reach.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "support/bindfs_mount.h"
@@ -46,10 +45,10 @@ class BackupRestoreForms : public ::testing::Test {
   test::FakeSleeper sleeper_;
 };
 
-// Where the data tree lies on a place that carries nothing between computers
-// (a bindfs view), the restore's question first says so; on a local disk it
-// asks only about the jobs it replaces.
-TEST_F(BackupRestoreForms, TheRestoresQuestionSaysWhereThePlaceCarriesNothingBetweenComputers) {
+// Through a view of the data tree, as through a second computer's client,
+// the restore's question asks about the same jobs as on the local disk: the
+// jobs' holds reach every way in.
+TEST_F(BackupRestoreForms, TheRestoresQuestionIsTheSameThroughAView) {
   test::TempFolder views;
   test::BindfsMount view(Root(), views / "view");
   if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
@@ -60,9 +59,7 @@ TEST_F(BackupRestoreForms, TheRestoresQuestionSaysWhereThePlaceCarriesNothingBet
     messages.Answer(MessageButton::Cancel);
     EXPECT_FALSE(ConfirmFolderRestore(root, 1, "Main: Shop"));
     ASSERT_EQ(messages.Texts().size(), 1u);
-    const std::string question = ReplaceJobsQuestion(1, "Main: Shop");
-    EXPECT_EQ(messages.Texts()[0],
-              throughView ? HoldsStayOnThisComputerText(root) + "\r\n\r\n" + question : question);
+    EXPECT_EQ(messages.Texts()[0], ReplaceJobsQuestion(1, "Main: Shop"));
   }
 }
 

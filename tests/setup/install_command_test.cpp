@@ -16,7 +16,6 @@
 #include "platform/posix_io.h"
 #include "setup/installation_fixture.h"
 #include "shared/environment.h"
-#include "shared/place_hold_reach.h"
 #include "shared/scope_exit.h"
 #include "shared/startup_checks.h"
 #include "shared/system_in_use.h"
@@ -292,33 +291,17 @@ TEST_F(InstallCommandTest, APlaceWithoutRoomIsRefusedBeforeAnythingIsMadeThere) 
   EXPECT_EQ(shortcuts, std::vector<std::string>{Target() + " Kelvatro menu desktop"});
 }
 
-// A FUSE mount that carries nothing between computers (a bindfs view) is
-// named before anything is made there: No (or closing the question) leaves
-// the place as it was. A place flagged as a FUSE client whose holds reach
-// the other computers is not asked about.
-TEST_F(InstallCommandTest, AFuseMountThatCarriesNothingIsNamedAndInstalledToOnlyOnYes) {
+// A FUSE client's place is installed to without a question: the holds are
+// claims its server keeps, which reach every computer.
+TEST_F(InstallCommandTest, AFuseMountIsInstalledToWithoutAQuestion) {
   TempFolder views;
   BindfsMount view(place.Path(), views / "view");
   if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
   request.PlaceIsFuseClient = true;
+  request.Place = view.Path();
   messages.Clear();
   EXPECT_TRUE(RunInstallCommand(request, steps).Complete);
   EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
-  std::filesystem::remove_all(Target());
-  installs.clear();
-
-  request.Place = view.Path();
-  const std::string target = view.Path() + "/Morvane";
-  for (const MessageButton answer : {MessageButton::No, MessageButton::Cancel, MessageButton::Yes}) {
-    SCOPED_TRACE(static_cast<int>(answer));
-    messages.Clear();
-    messages.Answer(answer);
-    EXPECT_EQ(RunInstallCommand(request, steps).Complete, answer == MessageButton::Yes);
-    ASSERT_EQ(messages.Texts().size(), 1u);
-    EXPECT_EQ(messages.Texts()[0],
-              HoldsStayOnThisComputerText(target) + "\r\n\r\nGo on with the installation anyway?");
-    EXPECT_EQ(std::filesystem::exists(Target()), answer == MessageButton::Yes);
-  }
   EXPECT_EQ(installs.size(), 1u);
 }
 

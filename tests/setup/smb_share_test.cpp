@@ -41,7 +41,6 @@
 #include "setup/unattended_installation.h"
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
-#include "shared/place_hold_reach.h"
 #include "shared/system_folder.h"
 #include "store/data_tree.h"
 #include "store/helpers/store_fixtures.h"
@@ -176,12 +175,6 @@ TEST_F(OnAnSmbShare, SetupMarksTheMountAndNamesItFirst) {
   std::ostringstream shares;
   ASSERT_EQ(RunShareFolderListing(mount->Path, shares), 0);
   EXPECT_EQ(shares.str(), share_->Path() + "\n");
-
-  // The server keeps open files: holds taken there reach the other
-  // computers, so setup asks nothing about the mount, and the probe leaves
-  // nothing behind.
-  EXPECT_TRUE(HoldsReachOtherComputers(root_));
-  EXPECT_TRUE(fs::is_empty(root_));
 }
 
 // smbnetfs tells no size at all (0 blocks, 0 free): such a share is not

@@ -1,443 +1,261 @@
-// The one hold between two computers: README step 2's share (Debian's Samba
-// on 127.0.0.1 for a shop's group, each of two members reaching it through
-// an smbnetfs client of their own). Byte-range locks stay on each client;
-// the hold is the server's refusal to delete a file that is open. Shown with
-// a second program on either client, a second taker injected before every
-// call of a take, and a holder killed at every step. Skipped, with the
+// The one hold between computers: README step 2's share (Debian's Samba on
+// 127.0.0.1 for a shop's group, each of two members reaching it through an
+// smbnetfs client of their own), and the serving computer's own folder, the
+// one Samba shares. Byte-range locks stay on each client; what the server
+// keeps exclusive for all of them is the making of a folder, and what every
+// computer reads the same is the time the server stamps. Shown with real
+// processes taking on every way in at once, a holder killed, one stopped
+// past its lease, and a client's connection dropped. Skipped, with the
 // reason, where samba, smbnetfs, root or /dev/fuse is missing; with
 // KV_REQUIRE_TEST_TOOLS=1 that fails instead.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <chrono>
-#include <map>
-#include <optional>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "platform/posix_io.h"
+#include "shared/hold_timing.h"
 #include "shared/kv_error.h"
 #include "shared/lock_file_hold.h"
 #include "shared/share_mode.h"
 #include "shared/system_in_use.h"
 #include "support/fake_sleeper.h"
 #include "support/hold_taker_process.h"
-#include "support/kill_at_call.h"
 #include "support/required_tools.h"
 #include "support/shop_share_suite.h"
-#include "support/shop_users.h"
 #include "support/smb_share.h"
 
 namespace kv::test {
 namespace {
+
+// Short leases, here and in every helper program, so that a dead holder's
+// claim runs out within the test; the renewals several times a lease.
+constexpr HoldTiming kTiming{3000, 500, 1500};
+// Samba stamps a write's time up to two seconds after the write (as Windows
+// does): a lease runs out that much later by the server's clock.
+constexpr int kPastTheLeaseMs = kTiming.leaseMs + 2000 + 1500;
 
 class HoldOnAShopsShare : public ShopShareSuite {
  protected:
   void SetUp() override {
     ShopShareSuite::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    ::setenv("KV_TEST_HOLD_TIMING",
+             (std::to_string(kTiming.leaseMs) + "," + std::to_string(kTiming.renewMs) + "," +
+              std::to_string(kTiming.settleMs))
+                 .c_str(),
+             1);
     // A folder of the case's own, as both computers see it and as the
     // server keeps it.
     folder_ = "Case" + std::to_string(++cases_);
     ASSERT_EQ(::mkdir(Here().c_str(), 0777), 0);
   }
+  void TearDown() override {
+    ::unsetenv("KV_TEST_HOLD_TIMING");
+    if (share_) EXPECT_EQ(share_->MountAgainWhereEnded(), "") << "a client dropped its connection";
+  }
 
   std::string Here() const { return share_->Path() + "/" + folder_; }
   std::string There() const { return share_->SecondClientPath() + "/" + folder_; }
-  std::string OnServer(const std::string& name) const {
-    return SmbShare::BaseFolder() + "/share/" + folder_ + "/" + name;
-  }
-  // Whether the server keeps the file (a path within the share) open: the
-  // server's own answer, which no client makes up.
-  bool ServerHasOpen(const std::string& within) const {
-    std::string why;
-    const std::optional<bool> open = share_->ServerHasOpen(within, why);
-    if (!open) ADD_FAILURE() << why;
-    return open.value_or(false);
-  }
-  // Ends the first client's connections to the server, as smbnetfs does
-  // when one of its calls meets another client's delete; true once the
-  // server let go of the file (a path within the share) it kept open.
-  bool FirstClientLetGo(const std::string& within) const {
-    if (share_->EndFirstClientsConnections() == 0) return false;
-    for (int look = 0; look < 500; ++look)
-      if (!ServerHasOpen(within)) return true;
-    return false;
-  }
-  // Whether a look at the path is answered with EIO, as smbnetfs answers
-  // for a while after a call that failed.
-  static bool IsOnlyTheClientsEcho(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) != 0 && errno == EIO;
-  }
+  // The serving computer's own folder, as a program there reaches it.
+  std::string OnServer() const { return SmbShare::BaseFolder() + "/share/" + folder_; }
   bool OnServerExists(const std::string& name) const {
     struct stat st {};
-    return ::lstat(OnServer(name).c_str(), &st) == 0;
+    return ::lstat((OnServer() + "/" + name).c_str(), &st) == 0;
   }
+  std::vector<std::string> Ways() const { return {Here(), There(), OnServer()}; }
 
   static int cases_;
   std::string folder_;
-  FakeSleeper sleeper_;
+  ScopedHoldTiming timing_{kTiming};
 };
 
 int HoldOnAShopsShare::cases_ = 0;
 
-// A lock file one computer holds is held for the other computer and for
-// another program of the same one; once let go, the other computer takes
-// it, and then the first is refused.
-TEST_F(HoldOnAShopsShare, ALockFileHasOneHolderAcrossComputersAndPrograms) {
+// A claim held one way in is held for every other way: the other client,
+// the serving computer's own folder, and another program of the same way.
+// A look from any of them answers held and deletes nothing; a release
+// leaves nothing, and the next way takes it.
+TEST_F(HoldOnAShopsShare, AClaimHasOneHolderWhateverWayEachComesIn) {
+  FakeSleeper sleeper;
   const std::string name = "Job_0001.Lck";
-  FileVariable there, here;
-  {
-    HoldTakerProcess first("lock", Here() + "/" + name);
-    ASSERT_EQ(first.FirstLine(), "held server-keeps-open-files");
-    EXPECT_FALSE(TakesLockFile(There() + "/" + name, there));
-    EXPECT_FALSE(TakesLockFile(Here() + "/" + name, here)) << "another program of the same computer";
-    EXPECT_TRUE(LockFileHolder(There() + "/" + name).Held());
-    EXPECT_TRUE(LockFileHolder(Here() + "/" + name).Held());
+  for (const std::string& holderWay : Ways()) {
+    SCOPED_TRACE("held through " + holderWay);
+    {
+      HoldTakerProcess holder("lock", holderWay + "/" + name);
+      ASSERT_EQ(holder.FirstLine(), "held every-computer");
+      for (const std::string& way : Ways()) {
+        FileVariable mine;
+        EXPECT_FALSE(TakesLockFile(way + "/" + name, mine)) << way;
+        EXPECT_TRUE(LockFileHolder(way + "/" + name).Held()) << way;
+      }
+      EXPECT_TRUE(OnServerExists(name)) << "a look deleted the live claim";
+      EXPECT_EQ(holder.Ask(), "stands");
+    }
+    EXPECT_FALSE(OnServerExists(name)) << "the released claim stayed";
   }
-  EXPECT_FALSE(OnServerExists(name)) << "the released lock file stayed";
-  HoldReach reach = HoldReach::LocksCross;
-  ASSERT_TRUE(TakesLockFile(There() + "/" + name, there, &reach));
-  EXPECT_EQ(reach, HoldReach::ServerKeepsOpenFiles);
-  EXPECT_EQ(HoldTakerProcess("lock", Here() + "/" + name).FirstLine(), "refused");
-  EXPECT_TRUE(there.IsOpen()) << "the refused taker took the hold away";
-  ReleaseLockFile(there);
-  EXPECT_FALSE(OnServerExists(name));
-  EXPECT_TRUE(LockFileHolder(Here() + "/" + name).NotHeld());
 }
 
-// smbnetfs ends a client's whole connection to the server when one of its
-// calls meets another client's delete of a name, and the server lets go of
-// every file the client held open; the program holding one keeps its
-// descriptor and is told nothing. Asked before a step that cannot be
-// undone, the hold stands when the file at its name is still the one it
-// took, which is then held again, and is told lost when the other computer
-// found it free meanwhile, deleted it or took it anew; the other computer's
-// hold is never touched.
-TEST_F(HoldOnAShopsShare, AHoldTheClientLetGoIsTakenAgainOrToldLost) {
+// Real programs take and let go of one job on the two clients and on the
+// serving computer's own folder at once, as users opening and closing it,
+// each asking after every take whether a third program's job is in use.
+// Each holder makes a witness folder on the server's disk while it holds:
+// a second holder would find it there. Never two hold, and the third
+// program's hold stands throughout, as the other computer sees it too.
+TEST_F(HoldOnAShopsShare, TakersRacingOnEveryWayInNeverHoldTogetherAndAThirdHoldStands) {
+  FakeSleeper sleeper;
+  const char* seconds = std::getenv("KV_SHARE_RACE_SECONDS");
+  const auto racing = std::chrono::seconds(seconds ? std::atoi(seconds) : 12);
+  HoldTakerProcess third("lock", Here() + "/Job_0009.Lck");
+  ASSERT_TRUE(third.Holds()) << third.FirstLine();
+  std::vector<std::unique_ptr<HoldTakerProcess>> takers;
+  for (const std::string& way : Ways())
+    for (int taker = 0; taker < 2; ++taker) {
+      takers.push_back(std::make_unique<HoldTakerProcess>(QStringList{
+          "churn", QString::fromStdString(way + "/Job_0001.Lck"),
+          QString::fromStdString(way + "/Job_0009.Lck"), QString::fromStdString(OnServer() + "/Witness")}));
+      ASSERT_EQ(takers.back()->FirstLine(), "churning");
+    }
+  const auto end = std::chrono::steady_clock::now() + racing;
+  int asks = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    EXPECT_EQ(third.Ask(), "stands") << "ask " << asks;
+    EXPECT_TRUE(LockFileHolder(There() + "/Job_0009.Lck").Held()) << "ask " << asks;
+    ++asks;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  long takes = 0;
+  for (std::size_t i = 0; i < takers.size(); ++i) {
+    const std::string said = takers[i]->Stop();
+    long took = -1, overlaps = -1;
+    ASSERT_EQ(std::sscanf(said.c_str(), "takes %ld overlaps %ld", &took, &overlaps), 2) << said;
+    EXPECT_EQ(overlaps, 0) << "taker " << i << " held together with another";
+    takes += took;
+  }
+  EXPECT_GT(takes, 20) << "the takers hardly took the job";
+  EXPECT_EQ(third.Ask(), "stands");
+  third.Stop();
+  EXPECT_FALSE(OnServerExists("Job_0009.Lck"));
+}
+
+// A holder killed: its own way in finds its claim dead at once; another
+// computer finds it held until its lease has run out by the server's
+// clock, and then breaks and takes it.
+TEST_F(HoldOnAShopsShare, AKilledHoldersClaimIsDeadToItsWayAtOnceAndToOthersOnceItsLeaseRanOut) {
+  FakeSleeper sleeper;
   const std::string name = "Data_0001.Restoring.Lck";
-  const std::string within = folder_ + "/" + name;
-  struct Case {
-    const char* what;
-    bool otherDeletes;  // the other computer's probe finds it free
-    bool otherTakes;    // and its take makes it anew
-    bool stands;
-  };
-  const Case cases[] = {
-      {"nobody came meanwhile", false, false, true},
-      {"the other computer's probe deleted it", true, false, false},
-      {"the other computer took it", true, true, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    FileVariable mine, theirs;
-    HoldReach reach = HoldReach::LocksCross;
-    ASSERT_TRUE(TakesLockFile(Here() + "/" + name, mine, &reach));
-    ASSERT_EQ(reach, HoldReach::ServerKeepsOpenFiles);
-    const HeldLockFileMark mark = MarkOfHeldLockFile(mine);
-    ASSERT_TRUE(ServerHasOpen(within));
-    ASSERT_TRUE(FirstClientLetGo(within));
-    ASSERT_TRUE(mine.IsOpen());
-    if (c.otherDeletes) {
-      EXPECT_TRUE(LockFileHolder(There() + "/" + name).NotHeld());
+  {
+    HoldTakerProcess killed("lock", Here() + "/" + name);
+    ASSERT_TRUE(killed.Holds());
+    killed.Kill();
+  }
+  FileVariable mine;
+  EXPECT_TRUE(TakesLockFile(Here() + "/" + name, mine)) << "the same client";
+  ReleaseLockFile(mine);
+  {
+    HoldTakerProcess killed("lock", Here() + "/" + name);
+    ASSERT_TRUE(killed.Holds());
+    killed.Kill();
+  }
+  const auto killedAt = std::chrono::steady_clock::now();
+  EXPECT_FALSE(TakesLockFile(There() + "/" + name, mine)) << "broken before its lease ran out";
+  EXPECT_FALSE(TakesLockFile(OnServer() + "/" + name, mine)) << "broken before its lease ran out";
+  std::this_thread::sleep_until(killedAt + std::chrono::milliseconds(kPastTheLeaseMs));
+  ASSERT_TRUE(TakesLockFile(There() + "/" + name, mine));
+  EXPECT_EQ(HoldTakerProcess("lock", Here() + "/" + name).FirstLine(), "refused");
+  ReleaseLockFile(mine);
+  EXPECT_FALSE(OnServerExists(name));
+}
+
+// A holder stopped past its lease (a signal, a laptop's sleep). While the
+// server still keeps its client's open of the lease (a stopped process of
+// a client that runs), the server refuses to take the lease aside, and the
+// holder, woken, finds its hold standing. Once the server has let go of
+// that client (a laptop's connection gone), the other computer breaks and
+// takes the claim, and the holder, woken, finds its hold lost before it
+// writes. Never both.
+TEST_F(HoldOnAShopsShare, AHolderStoppedPastItsLeaseNeverHoldsBesideTheOneWhoBrokeIt) {
+  FakeSleeper sleeper;
+  const std::string name = "Job_0003.Lck";
+  for (const bool connectionGone : {false, true}) {
+    SCOPED_TRACE(connectionGone ? "its client's connection gone" : "its client running");
+    HoldTakerProcess stopped("lock", Here() + "/" + name);
+    ASSERT_TRUE(stopped.Holds());
+    ASSERT_EQ(::kill(static_cast<pid_t>(stopped.Pid()), SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPastTheLeaseMs));
+    if (connectionGone) ASSERT_GT(share_->EndFirstClientsConnections(), 0);
+    FileVariable theirs;
+    const bool taken = TakesLockFile(There() + "/" + name, theirs);
+    if (connectionGone) EXPECT_TRUE(taken) << "a dead holder's claim could not be broken";
+    ASSERT_EQ(::kill(static_cast<pid_t>(stopped.Pid()), SIGCONT), 0);
+    EXPECT_EQ(stopped.Ask(), taken ? "lost" : "stands");
+    if (taken) {
+      EXPECT_TRUE(HeldLockFileStands(theirs, MarkOfHeldLockFile(theirs)));
     }
-    if (c.otherTakes) {
-      ASSERT_TRUE(TakesLockFile(There() + "/" + name, theirs));
-    }
-    EXPECT_EQ(HeldLockFileStands(mine, mark), c.stands);
-    EXPECT_EQ(mine.IsOpen(), c.stands);
-    EXPECT_EQ(ServerHasOpen(within), c.stands || c.otherTakes);
-    if (c.stands || c.otherTakes) {
-      EXPECT_TRUE(LockFileHolder(There() + "/" + name).Held()) << "a hold the other computer cannot see";
-    }
-    EXPECT_EQ(theirs.IsOpen(), c.otherTakes);
-    ReleaseLockFile(mine);
+    stopped.Stop();
     ReleaseLockFile(theirs);
     EXPECT_FALSE(OnServerExists(name));
   }
 }
 
-// A running program's hold of the system that the client let go is taken
-// again at the program's next look (a timer's), so that setup and the
-// removal on the other computer see the system in use; when setup's test
-// took the system meanwhile, the look says so.
-TEST_F(HoldOnAShopsShare, ARunningProgramsHoldTheClientLetGoIsTakenAgainAtItsNextLook) {
-  const std::string within = folder_ + "/" + kSystemInUseFileName;
-  for (const bool testCameMeanwhile : {false, true}) {
-    SCOPED_TRACE(testCameMeanwhile ? "setup's test came meanwhile" : "nobody came meanwhile");
-    SystemInUseLock program, test;
-    ASSERT_EQ(program.HoldSharedForProgram(Here()), TProgramHold::Held);
-    ASSERT_TRUE(ServerHasOpen(within));
-    ASSERT_TRUE(FirstClientLetGo(within));
-    if (testCameMeanwhile) {
-      ASSERT_TRUE(test.HoldExclusive(There()));
-    }
-    EXPECT_EQ(program.RenewIfLost(), !testCameMeanwhile);
-    EXPECT_EQ(ServerHasOpen(within), !testCameMeanwhile);
-    test.Release();
-    EXPECT_EQ(FindSystemUse(There()), testCameMeanwhile ? TSystemUse::NotInUse : TSystemUse::InUse);
-    program.Release();
+// A client's connection dropped (its smbd child killed; smbnetfs connects
+// anew at its next call): a hold asked afterwards stands only where the
+// other computer still finds it held, and a running program's hold of the
+// system stands or is taken again, so that setup on the other computer
+// sees the system in use.
+TEST_F(HoldOnAShopsShare, AfterADroppedConnectionAHoldStandsOnlyWhereOthersSeeItAndAProgramHoldsAgain) {
+  FakeSleeper sleeper;
+  HoldTakerProcess holder("lock", Here() + "/Job_0004.Lck");
+  HoldTakerProcess program("program", Here());
+  ASSERT_TRUE(holder.Holds());
+  ASSERT_TRUE(program.Holds());
+  ASSERT_GT(share_->EndFirstClientsConnections(), 0);
+  const std::string asked = holder.Ask();
+  ASSERT_TRUE(asked == "stands" || asked == "lost") << asked;
+  FileVariable theirs;
+  if (asked == "stands") {
+    EXPECT_FALSE(TakesLockFile(There() + "/Job_0004.Lck", theirs)) << "a hold that stands was taken";
   }
+  EXPECT_EQ(program.Ask(), "stands");
+  EXPECT_EQ(FindSystemUse(There()), TSystemUse::InUse);
+  ReleaseLockFile(theirs);
 }
 
-// The same under the real trigger: the other computer takes and lets go of
-// a lock file again and again, as a user opening and closing a job, and
-// probes this computer's (as its Open Job dialog does), while this
-// computer, which holds that lock file, probes the other one (as the Open
-// Job dialog and a restore do). Whether or not the hold was let go on the
-// way, asked at the end it says what the server keeps: standing only while
-// the server holds this computer's file open.
-TEST_F(HoldOnAShopsShare, AHoldAskedAfterTheOtherComputersTakesSaysWhatTheServerKeeps) {
-  // smbnetfs waits 2 s before each new connection it tries, so a run of
-  // ended connections makes the probes slow: they stop at whichever limit
-  // comes first.
-  constexpr int kProbes = 1500;
-  constexpr auto kProbing = std::chrono::seconds(20);
-  const std::string mine = folder_ + "/Job_0001.Lck";
-  FileVariable lockFile;
-  ASSERT_TRUE(TakesLockFile(share_->Path() + "/" + mine, lockFile));
-  const HeldLockFileMark mark = MarkOfHeldLockFile(lockFile);
-  HoldTakerProcess other = HoldTakerProcess::Churning(There() + "/Job_0002.Lck", There() + "/Job_0001.Lck");
-  ASSERT_EQ(other.FirstLine(), "churning");
-  const auto end = std::chrono::steady_clock::now() + kProbing;
-  for (int probe = 0; probe < kProbes && std::chrono::steady_clock::now() < end; ++probe)
-    (void)LockFileHolder(Here() + "/Job_0002.Lck");
-  const std::string takes = other.Stop();
-  ASSERT_EQ(takes.rfind("takes ", 0), 0U) << takes;
-  EXPECT_GT(std::stol(takes.substr(6)), 0) << "the other computer never took it";
-  // After a call that failed on every try, smbnetfs answers each call
-  // naming the server with that failure for 3 s (its negative cache); the
-  // file layer's real pauses outlast that, this test's recorded ones do not.
-  for (int look = 0; look < 100 && IsOnlyTheClientsEcho(Here()); ++look)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const bool stands = HeldLockFileStands(lockFile, mark);
-  EXPECT_EQ(ServerHasOpen(mine), stands);
-  if (stands) {
-    EXPECT_TRUE(LockFileHolder(There() + "/Job_0001.Lck").Held());
-  }
-  ReleaseLockFile(lockFile);
-  EXPECT_FALSE(OnServerExists("Job_0001.Lck"));
-}
-
-// A second taker on the other computer tries just before each call of a
-// take, with no lock file there and with one a killed holder left: the two
-// never both hold, and once the holder lets go nothing stays.
-TEST_F(HoldOnAShopsShare, ASecondTakerBeforeEveryCallNeverMakesTwoHolders) {
-  const std::string name = "Data_0001.Restoring.Lck";
-  const posix::Call calls[] = {posix::Call::Open, posix::Call::Unlink, posix::Call::Lock, posix::Call::Close,
-                               posix::Call::Status};
-  for (const bool leftover : {false, true}) {
-    for (const posix::Call call : calls) {
-      for (int skip = 0;; ++skip) {
-        SCOPED_TRACE("left over " + std::to_string(leftover) + ", call " +
-                     std::to_string(static_cast<int>(call)) + ", after " + std::to_string(skip));
-        if (leftover) {
-          HoldTakerProcess killed("lock", Here() + "/" + name);
-          ASSERT_TRUE(killed.Holds());
-          killed.Kill();
-        }
-        FileVariable here, there;
-        bool thereTook = false;
-        bool injected = false;
-        bool hereTook = false;
-        {
-          posix::FaultInjector injector;
-          injector.Before(
-              call,
-              [&] {
-                injected = true;
-                thereTook = TakesLockFile(There() + "/" + name, there);
-              },
-              skip, name);
-          hereTook = TakesLockFile(Here() + "/" + name, here);
-        }
-        EXPECT_FALSE(hereTook && thereTook) << "two holders";
-        ReleaseLockFile(here);
-        ReleaseLockFile(there);
-        EXPECT_FALSE(OnServerExists(name)) << "left behind";
-        if (!injected) break;
-      }
-    }
-  }
-}
-
-// While another client deletes a lock file, the server refuses the opens
-// and looks of its name (a sharing violation, a delete pending); smbnetfs's
-// connection ends on them, and once its tries on new connections met them
-// too, it tells EIO. It is a holder's state: the probe and the take say
-// held, for the one retry routine to try again, never free and never a
-// failure. A folder that is missing and a refusal of rights are still told.
-TEST_F(HoldOnAShopsShare, ANameBeingDeletedIsHeldNeverFreeNorAFailure) {
-  const std::string name = "Data_0001.Restoring.Lck";
-  constexpr int kHeld = 0;
-  struct Case {
-    const char* what;
-    bool probe;  // LockFileHolder of a file a killed holder left, else a take
-    posix::Call refused;
-    int refusal;
-    std::string folder;
-    int outcome;  // kHeld, or the errno raised
-  };
-  const Case cases[] = {
-      {"probe's delete refused", true, posix::Call::Unlink, EIO, "", kHeld},
-      {"take's create refused", false, posix::Call::Open, EIO, "", kHeld},
-      {"folder missing", false, posix::Call::Open, 0, "/Gone", ENOENT},
-      {"rights refused", false, posix::Call::Open, EACCES, "", EACCES},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string path = Here() + c.folder + "/" + name;
-    if (c.probe) {
-      HoldTakerProcess killed("lock", path);
-      ASSERT_TRUE(killed.Holds());
-      killed.Kill();
-    }
-    int outcome = -1;
-    {
-      posix::FaultInjector injector;
-      if (c.refusal != 0) injector.Fail(c.refused, c.refusal, 1'000'000, 0, name);
-      try {
-        if (c.probe) {
-          outcome = LockFileHolder(path).Held() ? kHeld : -1;
-        } else {
-          FileVariable lockFile;
-          TakeLockFileOnce(path, lockFile);
-          ReleaseLockFile(lockFile);
-        }
-      } catch (const KvError& error) {
-        outcome = error.ErrorCode() == SharingViolationError() ? kHeld : error.ErrorCode();
-      }
-    }
-    EXPECT_EQ(outcome, c.outcome);
-    if (c.probe) {
-      EXPECT_TRUE(LockFileHolder(path).NotHeld()) << "once the delete ends the name is free";
-    }
-    EXPECT_FALSE(OnServerExists(name));
-  }
-}
-
-// A holder killed before any of its calls (the creates and opens, the
-// deletes of its probe and its release) leaves the lock free for the other
-// computer, which takes it and, once it lets go, leaves nothing behind.
-TEST_F(HoldOnAShopsShare, AHolderKilledAtEveryStepLeavesTheLockFreeForTheOtherComputer) {
-  const std::string name = "Job_0002.Lck";
-  for (const bool leftover : {false, true}) {
-    std::map<std::string, int> counts;
-    {
-      if (leftover) HoldTakerProcess("lock", Here() + "/" + name).Kill();
-      HoldTakerProcess counting("lock", Here() + "/" + name, "open", -1);
-      ASSERT_TRUE(counting.Holds());
-      counts = CallCountsOf(counting.Stop());
-    }
-    ASSERT_GT(counts["open"], 0);
-    ASSERT_GT(counts["unlink"], 0);
-    for (const char* kind : {"open", "unlink"}) {
-      for (int killAt = 0; killAt < counts[kind]; ++killAt) {
-        SCOPED_TRACE(std::string(leftover ? "left over, " : "") + kind + " " + std::to_string(killAt));
-        if (leftover) HoldTakerProcess("lock", Here() + "/" + name).Kill();
-        {
-          HoldTakerProcess killed("lock", Here() + "/" + name, kind, killAt);
-          killed.Stop();
-        }
-        FileVariable there;
-        HoldReach reach = HoldReach::LocksCross;
-        ASSERT_TRUE(TakesLockFile(There() + "/" + name, there, &reach));
-        EXPECT_EQ(reach, HoldReach::ServerKeepsOpenFiles);
-        ReleaseLockFile(there);
-        EXPECT_FALSE(OnServerExists(name));
-      }
-    }
-  }
-}
-
-// A program's start and setup's test on two computers, either one injected
-// before each call of the other's take: they never both hold.
-TEST_F(HoldOnAShopsShare, AProgramAndATestOnTwoComputersNeverBothHold) {
-  const posix::Call calls[] = {posix::Call::Open, posix::Call::Unlink, posix::Call::Lock, posix::Call::Close};
-  for (const bool testFirst : {true, false}) {
-    for (const posix::Call call : calls) {
-      for (int skip = 0;; ++skip) {
-        SCOPED_TRACE(std::string(testFirst ? "test" : "program") + " taking, call " +
-                     std::to_string(static_cast<int>(call)) + ", after " + std::to_string(skip));
-        SystemInUseLock taking, injected;
-        bool ran = false;
-        bool injectedHolds = false;
-        bool takingHolds = false;
-        {
-          posix::FaultInjector injector;
-          injector.Before(
-              call,
-              [&] {
-                ran = true;
-                injectedHolds = testFirst ? injected.HoldShared(There()) : injected.HoldExclusive(There());
-              },
-              skip, "InUse");
-          takingHolds = testFirst ? taking.HoldExclusive(Here()) : taking.HoldShared(Here());
-        }
-        EXPECT_FALSE(takingHolds && injectedHolds) << "a program runs unseen by the test";
-        taking.Release();
-        injected.Release();
-        EXPECT_EQ(FindSystemUse(There()), TSystemUse::NotInUse);
-        if (!ran) break;
-      }
-    }
-  }
-  EXPECT_FALSE(OnServerExists(kSystemInUseTestFileName));
-}
-
-// The system in use between computers: a program on one computer keeps the
-// other computer's test out, and a test on one keeps a program on the other
-// from holding; a test or a program killed at any step keeps nothing.
+// The system in use between computers: a program on one keeps the other's
+// setup test out, and a test on one keeps a program on the other from
+// holding; a program killed keeps the system in use for the other computer
+// only until its lease ran out.
 TEST_F(HoldOnAShopsShare, ASystemInUseOnOneComputerIsInUseOnTheOther) {
+  FakeSleeper sleeper;
   SystemInUseLock there;
   {
     HoldTakerProcess program("program", Here());
     ASSERT_TRUE(program.Holds()) << program.FirstLine();
     EXPECT_EQ(FindSystemUse(There()), TSystemUse::InUse);
+    EXPECT_EQ(FindSystemUse(OnServer()), TSystemUse::InUse);
     EXPECT_FALSE(there.HoldExclusive(There()));
     EXPECT_TRUE(there.HoldShared(There())) << "a second program";
     there.Release();
   }
   EXPECT_EQ(FindSystemUse(There()), TSystemUse::NotInUse);
   ASSERT_TRUE(there.HoldExclusive(There()));
-  EXPECT_EQ(there.Reach(), HoldReach::ServerKeepsOpenFiles);
   EXPECT_EQ(HoldTakerProcess("program", Here()).FirstLine(), "refused");
-  EXPECT_EQ(HoldTakerProcess("test", Here()).FirstLine(), "refused");
+  EXPECT_EQ(HoldTakerProcess("test", OnServer()).FirstLine(), "refused");
   there.Release();
-  EXPECT_TRUE(HoldTakerProcess("program", Here()).Holds());
   {
-    // A running program's look finds its hold where it was: nothing is made
-    // again.
-    SystemInUseLock program;
-    ASSERT_EQ(program.HoldSharedForProgram(Here()), TProgramHold::Held);
-    struct stat before {};
-    struct stat after {};
-    ASSERT_EQ(::stat(OnServer(kSystemInUseFileName).c_str(), &before), 0);
-    EXPECT_TRUE(program.RenewIfLost());
-    ASSERT_EQ(::stat(OnServer(kSystemInUseFileName).c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(FindSystemUse(There()), TSystemUse::InUse);
+    HoldTakerProcess killed("program", Here());
+    ASSERT_TRUE(killed.Holds());
+    killed.Kill();
   }
-
-  for (const char* side : {"program", "test"}) {
-    std::map<std::string, int> counts;
-    {
-      HoldTakerProcess counting(side, Here(), "open", -1);
-      ASSERT_TRUE(counting.Holds());
-      counts = CallCountsOf(counting.Stop());
-    }
-    for (const char* kind : {"open", "unlink"}) {
-      for (int killAt = 0; killAt < counts[kind]; ++killAt) {
-        SCOPED_TRACE(std::string(side) + ", " + kind + " " + std::to_string(killAt));
-        HoldTakerProcess(side, Here(), kind, killAt).Stop();
-        EXPECT_EQ(FindSystemUse(There()), TSystemUse::NotInUse);
-        ASSERT_TRUE(there.HoldShared(There()));
-        there.Release();
-      }
-    }
-  }
+  const auto killedAt = std::chrono::steady_clock::now();
+  EXPECT_EQ(FindSystemUse(There()), TSystemUse::InUse);
+  std::this_thread::sleep_until(killedAt + std::chrono::milliseconds(kPastTheLeaseMs));
+  EXPECT_EQ(FindSystemUse(There()), TSystemUse::NotInUse);
   EXPECT_FALSE(OnServerExists(kSystemInUseTestFileName));
 }
 

@@ -1,12 +1,11 @@
 // The one hold of who holds what, on the places of this computer: a local
-// folder, where byte-range locks are the hold, and a bindfs view of it,
-// where they stay in the view and the place deletes open files, so that
-// nothing of another computer (or of a program using the local path) can be
-// seen and the take says so. The hold between two computers of an SMB share
-// is in lock_file_hold_on_share_test.cpp.
+// folder and a bindfs view of it, which is another way into the same folder
+// (its byte-range locks stay in the view). The hold between two computers of
+// an SMB share is in lock_file_hold_on_share_test.cpp.
 #include "shared/lock_file_hold.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "platform/posix_io.h"
+#include "shared/hold_timing.h"
 #include "shared/kv_error.h"
 #include "shared/opened_folder.h"
 #include "shared/share_mode.h"
@@ -34,131 +34,178 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-struct Place {
-  const char* name;
-  bool view;  // through a bindfs view of the folder
-  HoldReach reach;
-  const char* reachLine;
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A folder and a bindfs view of it: the two ways in of one computer.
+struct TwoWaysIn {
+  TempFolder backing, mountPlace;
+  std::unique_ptr<BindfsMount> view;
+  bool Mount() {
+    view = std::make_unique<BindfsMount>(backing.Path(), mountPlace / "View");
+    return view->Mounted();
+  }
+  std::string Local(const std::string& name) const { return backing / name; }
+  std::string Viewed(const std::string& name) const { return view->Path() + "/" + name; }
 };
 
-// A lock file has one holder among the programs that reach it one way: the
-// second program is refused while the first holds it, a holder that was
-// killed leaves its file behind but free, and a release leaves nothing.
-TEST(LockFileHold, OneHolderAmongProgramsAndAKilledHoldersFileIsFree) {
-  const Place places[] = {
-      {"a local folder", false, HoldReach::LocksCross, "held locks-cross"},
-      {"a bindfs view", true, HoldReach::ThisComputerOnly, "held this-computer-only"},
-  };
-  for (const Place& place : places) {
-    SCOPED_TRACE(place.name);
+// A claim has one holder among the programs of every way in: a second
+// program is refused, through the folder itself and through a view of it,
+// and a look from either way answers held without deleting anything of it.
+// A holder killed leaves a claim that the same way in finds dead at once;
+// a release leaves nothing.
+TEST(LockFileHold, OneHolderWhateverWayInAndAKilledHoldersClaimIsDeadToItsWayAtOnce) {
+  for (const bool takenInView : {false, true}) {
+    SCOPED_TRACE(takenInView ? "held through the view" : "held through the folder");
     FakeSleeper sleeper;
-    TempFolder backing, mountPlace;
-    std::string folder = backing.Path();
-    std::unique_ptr<BindfsMount> view;
-    if (place.view) {
-      view = std::make_unique<BindfsMount>(backing.Path(), mountPlace / "View");
-      if (!view->Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view->SkipReason());
-      folder = view->Path();
-    }
-    const std::string path = folder + "/Job_0001.Lck";
+    TwoWaysIn ways;
+    if (!ways.Mount()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(ways.view->SkipReason());
+    const std::string holderWay = takenInView ? ways.Viewed("Job_0001.Lck") : ways.Local("Job_0001.Lck");
+    const std::string otherWay = takenInView ? ways.Local("Job_0001.Lck") : ways.Viewed("Job_0001.Lck");
     FileVariable mine;
     {
-      HoldTakerProcess other("lock", path);
-      ASSERT_EQ(other.FirstLine(), place.reachLine);
-      EXPECT_FALSE(TakesLockFile(path, mine));
-      EXPECT_TRUE(LockFileHolder(path).Held());
+      HoldTakerProcess other("lock", holderWay);
+      ASSERT_EQ(other.FirstLine(), "held every-computer");
+      for (const std::string& way : {holderWay, otherWay}) {
+        EXPECT_FALSE(TakesLockFile(way, mine)) << way;
+        EXPECT_TRUE(LockFileHolder(way).Held()) << way;
+      }
+      EXPECT_TRUE(IsFolder(ways.Local("Job_0001.Lck"))) << "a look deleted the live claim";
       other.Kill();
     }
-    ASSERT_TRUE(Exists(path)) << "the killed holder's file";
-    EXPECT_TRUE(LockFileHolder(path).NotHeld());
-    HoldReach reach = HoldReach::LocksCross;
-    ASSERT_TRUE(TakesLockFile(path, mine, &reach));
-    EXPECT_EQ(reach, place.reach);
-    {
-      HoldTakerProcess other("lock", path);
-      EXPECT_EQ(other.FirstLine(), "refused");
-    }
+    ASSERT_TRUE(IsFolder(ways.Local("Job_0001.Lck"))) << "the killed holder's claim";
+    // Its own way in knows at once that nobody holds it.
+    EXPECT_TRUE(LockFileHolder(holderWay).NotHeld());
+    EXPECT_FALSE(Exists(ways.Local("Job_0001.Lck")));
+    HoldReach reach = HoldReach::ThisComputerOnly;
+    ASSERT_TRUE(TakesLockFile(otherWay, mine, &reach));
+    EXPECT_EQ(reach, HoldReach::EveryComputer);
+    EXPECT_EQ(HoldTakerProcess("lock", holderWay).FirstLine(), "refused");
     ReleaseLockFile(mine);
-    EXPECT_FALSE(Exists(path));
-    EXPECT_TRUE(LockFileHolder(path).NotHeld());
+    EXPECT_FALSE(Exists(ways.Local("Job_0001.Lck")));
+    EXPECT_TRUE(LockFileHolder(holderWay).NotHeld());
   }
 }
 
-// A program that holds the lock file through the local path is not seen
-// through a view of the folder: the take there succeeds, and says that it
-// reaches this computer's programs of the view only.
-TEST(LockFileHold, ThroughAViewAHolderOfTheLocalPathIsNotSeenAndTheTakeSaysSo) {
+// A claim held another way in whose holder was killed stays held until its
+// lease has run out by the place's clock, and is then broken and taken; one
+// whose holder lives stays held however long, its keeper renewing it.
+TEST(LockFileHold, AnotherWaysClaimIsHeldWhileItsLeaseIsRenewedAndBrokenOnceItRanOut) {
+  const HoldTiming timing{1200, 200, 300};
+  const ScopedHoldTiming scoped(timing);
+  const std::string env = std::to_string(timing.leaseMs) + "," + std::to_string(timing.renewMs) + "," +
+                          std::to_string(timing.settleMs);
+  ::setenv("KV_TEST_HOLD_TIMING", env.c_str(), 1);
   FakeSleeper sleeper;
-  TempFolder backing, mountPlace;
-  BindfsMount view(backing.Path(), mountPlace / "View");
-  if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
-  HoldTakerProcess local("lock", backing / "Data_0001.Restoring.Lck");
-  ASSERT_EQ(local.FirstLine(), "held locks-cross");
+  TwoWaysIn ways;
+  if (!ways.Mount()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(ways.view->SkipReason());
   FileVariable mine;
-  HoldReach reach = HoldReach::LocksCross;
-  ASSERT_TRUE(TakesLockFile(view.Path() + "/Data_0001.Restoring.Lck", mine, &reach));
-  EXPECT_EQ(reach, HoldReach::ThisComputerOnly);
+  {
+    HoldTakerProcess alive("lock", ways.Local("Job_0002.Lck"));
+    ASSERT_TRUE(alive.Holds());
+    // Three leases long: only the renewals keep it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * timing.leaseMs);
+    while (std::chrono::steady_clock::now() < until) {
+      ASSERT_FALSE(TakesLockFile(ways.Viewed("Job_0002.Lck"), mine)) << "a live holder's claim was broken";
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    alive.Kill();
+  }
+  EXPECT_TRUE(LockFileHolder(ways.Viewed("Job_0002.Lck")).Held()) << "dead before its lease ran out";
+  std::this_thread::sleep_for(std::chrono::milliseconds(timing.leaseMs + 400));
+  EXPECT_TRUE(TakesLockFile(ways.Viewed("Job_0002.Lck"), mine));
   ReleaseLockFile(mine);
+  EXPECT_FALSE(Exists(ways.Local("Job_0002.Lck")));
+  ::unsetenv("KV_TEST_HOLD_TIMING");
 }
 
-// A hold asked whether it stands, before a step that cannot be undone.
-// Where locks cross the lock is the hold. Through a view, whose place
-// deletes open files, a lock file that a program reaching the folder the
-// local way deleted, or deleted and made anew, is told lost: its descriptor
-// is let go and nothing is deleted.
-TEST(LockFileHold, AHoldAskedWhetherItStandsIsLostOnceItsFileIsNoLongerAtItsName) {
-  enum class Meanwhile { Nothing, Deleted, MadeAnew };
-  struct Case {
+// A holder stopped past its lease (a signal, a laptop's sleep) whose claim
+// another way in broke and took meanwhile finds, asked before it writes,
+// that its hold is lost; the new holder's hold stands. Nobody came: it
+// stands.
+TEST(LockFileHold, AHolderStoppedPastItsLeaseFindsItsHoldLostOnceAnotherTookIt) {
+  const HoldTiming timing{1000, 150, 300};
+  const ScopedHoldTiming scoped(timing);
+  ::setenv("KV_TEST_HOLD_TIMING", "1000,150,300", 1);
+  TwoWaysIn ways;
+  if (!ways.Mount()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(ways.view->SkipReason());
+  for (const bool anotherCame : {false, true}) {
+    SCOPED_TRACE(anotherCame ? "another way in took it" : "nobody came");
+    FakeSleeper sleeper;
+    HoldTakerProcess stopped("lock", ways.Local("Data_0001.Restoring.Lck"));
+    ASSERT_TRUE(stopped.Holds());
+    ASSERT_EQ(::kill(stopped.Pid(), SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(timing.leaseMs + 500));
+    FileVariable theirs;
+    if (anotherCame) {
+      ASSERT_TRUE(TakesLockFile(ways.Viewed("Data_0001.Restoring.Lck"), theirs));
+    }
+    ASSERT_EQ(::kill(stopped.Pid(), SIGCONT), 0);
+    EXPECT_EQ(stopped.Ask(), anotherCame ? "lost" : "stands");
+    if (anotherCame) {
+      EXPECT_TRUE(HeldLockFileStands(theirs, MarkOfHeldLockFile(theirs)));
+      EXPECT_TRUE(LockFileHolder(ways.Local("Data_0001.Restoring.Lck")).Held());
+    } else {
+      EXPECT_FALSE(TakesLockFile(ways.Viewed("Data_0001.Restoring.Lck"), theirs));
+    }
+    stopped.Stop();
+    ReleaseLockFile(theirs);
+    EXPECT_FALSE(Exists(ways.Local("Data_0001.Restoring.Lck")));
+  }
+  ::unsetenv("KV_TEST_HOLD_TIMING");
+}
+
+// A hold asked whether it stands, before a step that cannot be undone: it
+// stands while its lease is where it was made, and is lost once the lease
+// was taken aside or the claim replaced (another way in broke it): the
+// descriptor is let go and nothing of the new holder's is deleted.
+TEST(LockFileHold, AHoldAskedWhetherItStandsIsLostOnceItsLeaseIsNoLongerAtItsName) {
+  enum class Meanwhile { Nothing, LeaseTakenAside, ClaimMadeAnew };
+  const struct {
     const char* what;
-    bool view;
     Meanwhile meanwhile;
     bool stands;
+  } cases[] = {
+      {"nothing happened", Meanwhile::Nothing, true},
+      {"its lease taken aside", Meanwhile::LeaseTakenAside, false},
+      {"the claim made anew", Meanwhile::ClaimMadeAnew, false},
   };
-  const Case cases[] = {
-      {"a local folder", false, Meanwhile::Nothing, true},
-      {"a view", true, Meanwhile::Nothing, true},
-      {"a view, the file deleted", true, Meanwhile::Deleted, false},
-      {"a view, the file made anew", true, Meanwhile::MadeAnew, false},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeSleeper sleeper;
-    TempFolder backing, mountPlace;
-    std::string folder = backing.Path();
-    std::unique_ptr<BindfsMount> view;
-    if (c.view) {
-      view = std::make_unique<BindfsMount>(backing.Path(), mountPlace / "View");
-      if (!view->Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view->SkipReason());
-      folder = view->Path();
-    }
+    TempFolder place;
+    const std::string claim = place / "Job_0001.Lck";
     FileVariable mine;
-    ASSERT_TRUE(TakesLockFile(folder + "/Job_0001.Lck", mine));
+    ASSERT_TRUE(TakesLockFile(claim, mine));
     const HeldLockFileMark mark = MarkOfHeldLockFile(mine);
-    EXPECT_EQ(mark.known, c.view);
-    const std::string local = backing / "Job_0001.Lck";
+    const std::string lease = mine.Name();
+    ASSERT_EQ(lease.rfind(claim + "/H.", 0), 0u) << lease;
     if (c.meanwhile != Meanwhile::Nothing) {
-      ASSERT_EQ(::unlink(local.c_str()), 0);
+      ASSERT_EQ(::rename(lease.c_str(), (claim + "/B.aside").c_str()), 0);
     }
-    FileVariable theirs;
-    if (c.meanwhile == Meanwhile::MadeAnew) {
-      ASSERT_TRUE(TakesLockFile(local, theirs));
+    if (c.meanwhile == Meanwhile::ClaimMadeAnew) {
+      std::filesystem::remove_all(claim);
+      ASSERT_EQ(::mkdir(claim.c_str(), 0777), 0);
+      WriteFileBytes(claim + "/H.theirs.0.member", "theirs");
     }
     EXPECT_EQ(HeldLockFileStands(mine, mark), c.stands);
     EXPECT_EQ(mine.IsOpen(), c.stands);
-    EXPECT_EQ(Exists(local), c.meanwhile != Meanwhile::Deleted) << "a file not ours was deleted";
     ReleaseLockFile(mine);
-    ReleaseLockFile(theirs);
+    if (c.meanwhile == Meanwhile::ClaimMadeAnew) {
+      EXPECT_EQ(ReadFileBytes(claim + "/H.theirs.0.member"), "theirs") << "a claim not ours was deleted";
+    }
   }
 }
 
-// What a member may put at a lock file's name where the probe deletes: a
-// link, a FIFO, a folder. Each is told naming it; nothing is followed,
-// opened for good or deleted, and nothing waits on the FIFO.
-TEST(LockFileHold, ANameThatIsNoFileIsToldNamingIt) {
+// What a member may put at a claim's name: a link, a FIFO, a file with
+// bytes. Each is told naming it and its owner; nothing is followed, opened
+// for good or deleted, and nothing waits on the FIFO. An empty file there
+// is an earlier version's lock file: free, it goes, and the claim is taken.
+TEST(LockFileHold, JunkAtAClaimsNameIsToldNamingItAndAnEarlierLockFileGoes) {
   FakeSleeper sleeper;
-  TempFolder backing, mountPlace, elsewhere;
-  BindfsMount view(backing.Path(), mountPlace / "View");
-  if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
+  TempFolder place, elsewhere;
   const std::string target = elsewhere / "Kept.Txt";
   WriteFileBytes(target, "kept");
   struct Planted {
@@ -167,14 +214,20 @@ TEST(LockFileHold, ANameThatIsNoFileIsToldNamingIt) {
   };
   const std::vector<Planted> planted = {
       {"a link", [&](const std::string& at) { return ::symlink(target.c_str(), at.c_str()); }},
+      {"a link to a folder",
+       [&](const std::string& at) { return ::symlink(elsewhere.Path().c_str(), at.c_str()); }},
       {"a FIFO", [](const std::string& at) { return ::mkfifo(at.c_str(), 0666); }},
-      {"a folder", [](const std::string& at) { return ::mkdir(at.c_str(), 0777); }},
+      {"a file with bytes",
+       [](const std::string& at) {
+         WriteFileBytes(at, "a member's");
+         return 0;
+       }},
   };
   for (const Planted& item : planted) {
     SCOPED_TRACE(item.name);
     const std::string name = std::string("Job_000") + std::to_string(&item - planted.data() + 1) + ".Lck";
-    ASSERT_EQ(item.make(backing / name), 0);
-    const std::string path = view.Path() + "/" + name;
+    ASSERT_EQ(item.make(place / name), 0);
+    const std::string path = place / name;
     FileVariable mine;
     for (int look = 0; look < 2; ++look) {
       try {
@@ -186,62 +239,58 @@ TEST(LockFileHold, ANameThatIsNoFileIsToldNamingIt) {
         ADD_FAILURE() << "taken or probed";
       } catch (const KvNotAPlainFileError& error) {
         EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("It belongs to root"), std::string::npos) << error.what();
       }
     }
     EXPECT_FALSE(mine.IsOpen());
-    EXPECT_TRUE(Exists(backing / name));
+    EXPECT_TRUE(Exists(path));
     EXPECT_EQ(ReadFileBytes(target), "kept");
   }
+  WriteFileBytes(place / "Job_0009.Lck", "");
+  FileVariable mine;
+  ASSERT_TRUE(TakesLockFile(place / "Job_0009.Lck", mine));
+  EXPECT_TRUE(IsFolder(place / "Job_0009.Lck"));
+  ReleaseLockFile(mine);
 }
 
-// The probe in a folder a run opened (a restore's look at the jobs of the
-// folder it replaces), on a local folder and through a view: a free lock
-// file is deleted there, a held one stays, and once another member has
-// renamed the folder away and put a link at its name the probe still works
-// in the folder opened, never where the link leads.
-TEST(LockFileHold, AProbeInAnOpenedFolderDeletesThereAFreeFileAndKeepsAHeldOne) {
-  for (const bool throughView : {false, true}) {
-    SCOPED_TRACE(throughView ? "through a bindfs view" : "a local folder");
-    FakeSleeper sleeper;
-    TempFolder backing, mountPlace, elsewhere;
-    std::string place = backing.Path();
-    std::unique_ptr<BindfsMount> view;
-    if (throughView) {
-      view = std::make_unique<BindfsMount>(backing.Path(), mountPlace / "View");
-      if (!view->Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view->SkipReason());
-      place = view->Path();
-    }
-    const std::string folderPath = place + "/Data_0007";
-    std::filesystem::create_directory(folderPath);
-    const OpenedFolder folder(folderPath);
-    ASSERT_TRUE(folder.Opened());
-    WriteFileBytes(folderPath + "/Job_0001.Lck", "");
-    WriteFileBytes(folderPath + "/Job_0002.Lck", "");
-    {
-      HoldTakerProcess other("lock", folderPath + "/Job_0002.Lck");
-      ASSERT_EQ(other.FirstLine().rfind("held", 0), 0u) << other.FirstLine();
-      EXPECT_TRUE(DeleteLockFileUnlessHeldAt(folder.Descriptor(), "Job_0002.Lck", "shown").Held());
-      EXPECT_TRUE(Exists(folderPath + "/Job_0002.Lck"));
-    }
-    // The member's swap: the folder renamed, a link to another folder that
-    // holds the same name at its name.
-    const std::string theirs = elsewhere / "Data_0007";
-    std::filesystem::create_directory(theirs);
-    WriteFileBytes(theirs + "/Job_0001.Lck", "theirs");
-    std::filesystem::rename(folderPath, folderPath + " moved");
-    std::filesystem::create_directory_symlink(theirs, folderPath);
-    EXPECT_TRUE(DeleteLockFileUnlessHeldAt(folder.Descriptor(), "Job_0001.Lck", "shown").NotHeld());
-    EXPECT_FALSE(Exists(folderPath + " moved/Job_0001.Lck"));
-    EXPECT_EQ(ReadFileBytes(theirs + "/Job_0001.Lck"), "theirs");
-    EXPECT_TRUE(DeleteLockFileUnlessHeldAt(folder.Descriptor(), "Job_0003.Lck", "shown").NotHeld())
-        << "a name where nothing is";
+// The look in a folder a run opened (a restore's look at the jobs of the
+// folder it replaces): a dead claim goes, a held one stays, and once
+// another member has renamed the folder away and put a link at its name the
+// look still works in the folder opened, never where the link leads.
+TEST(LockFileHold, ALookInAnOpenedFolderRemovesThereADeadClaimAndKeepsAHeldOne) {
+  FakeSleeper sleeper;
+  TempFolder place, elsewhere;
+  const std::string folderPath = place / "Data_0007";
+  std::filesystem::create_directory(folderPath);
+  const OpenedFolder folder(folderPath);
+  ASSERT_TRUE(folder.Opened());
+  HoldTakerProcess("lock", folderPath + "/Job_0001.Lck").Kill();
+  ASSERT_TRUE(IsFolder(folderPath + "/Job_0001.Lck"));
+  {
+    HoldTakerProcess other("lock", folderPath + "/Job_0002.Lck");
+    ASSERT_TRUE(other.Holds()) << other.FirstLine();
+    EXPECT_TRUE(DeleteLockFileUnlessHeldAt(folder.Descriptor(), "Job_0002.Lck", "shown").Held());
+    EXPECT_TRUE(IsFolder(folderPath + "/Job_0002.Lck"));
   }
+  // The member's swap: the folder renamed, a link to another folder that
+  // holds the same name at its name.
+  const std::string theirs = elsewhere / "Data_0007";
+  std::filesystem::create_directory(theirs);
+  WriteFileBytes(theirs + "/Job_0001.Lck", "theirs");
+  std::filesystem::rename(folderPath, folderPath + " moved");
+  std::filesystem::create_directory_symlink(theirs, folderPath);
+  EXPECT_TRUE(DeleteLockFileUnlessHeldAt(folder.Descriptor(), "Job_0001.Lck", "shown").NotHeld());
+  EXPECT_FALSE(Exists(folderPath + " moved/Job_0001.Lck"));
+  EXPECT_EQ(ReadFileBytes(theirs + "/Job_0001.Lck"), "theirs");
+  EXPECT_TRUE(DeleteLockFileUnlessHeldAt(folder.Descriptor(), "Job_0003.Lck", "shown").NotHeld())
+      << "a name where nothing is";
 }
 
-// Each call of the probe failing: one that can pass is tried again and the
-// free file goes; one that cannot raises naming the file and deletes
-// nothing, never "nobody".
-TEST(LockFileHold, AFailedCallOfTheProbeInAnOpenedFolderIsNeverNobody) {
+// Each call of the look failing: one that can pass is tried again and the
+// dead claim goes; one that cannot raises naming the claim and deletes
+// nothing, never "nobody" nor "held". A place whose server does not answer
+// (EIO, ENOTCONN) is told so.
+TEST(LockFileHold, AFailedCallOfTheLookIsNeverNobodyNorHeld) {
   using posix::Call;
   const struct {
     const char* label;
@@ -249,16 +298,15 @@ TEST(LockFileHold, AFailedCallOfTheProbeInAnOpenedFolderIsNeverNobody) {
     int error;
     int times;
     bool passes;
+    bool serverGone;
   } cases[] = {
-      // (EIO at the open is a share's delete pending, a holder's state.)
-      {"the open, once", Call::Open, ESTALE, 1, true},
-      {"the lock, once", Call::Lock, EIO, 1, true},
-      {"the look at the name, once", Call::Status, EIO, 1, true},
-      {"the delete, once", Call::Unlink, EIO, 1, true},
-      {"the open, refused", Call::Open, EACCES, 1 << 20, false},
-      {"the lock, refused", Call::Lock, ENOLCK, 1 << 20, false},
-      {"the look at the name, refused", Call::Status, EACCES, 1 << 20, false},
-      {"the delete, refused", Call::Unlink, EPERM, 1 << 20, false},
+      {"the open, once", Call::Open, ESTALE, 1, true, false},
+      {"the look at the name, once", Call::Status, EIO, 1, true, false},
+      {"the rename aside, once", Call::Rename, EIO, 1, true, false},
+      {"the open, refused", Call::Open, EACCES, 1 << 20, false, false},
+      {"the look at the name, refused", Call::Status, EACCES, 1 << 20, false, false},
+      {"the server gone", Call::Status, ENOTCONN, 1 << 20, false, true},
+      {"the listing, refused", Call::ListDirectory, EACCES, 1 << 20, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -266,15 +314,16 @@ TEST(LockFileHold, AFailedCallOfTheProbeInAnOpenedFolderIsNeverNobody) {
     TempFolder place;
     const OpenedFolder folder(place.Path());
     ASSERT_TRUE(folder.Opened());
-    const std::string lockFile = place / "Job_0001.Lck";
-    WriteFileBytes(lockFile, "");
+    const std::string claim = place / "Job_0001.Lck";
+    HoldTakerProcess("lock", claim).Kill();
+    ASSERT_TRUE(IsFolder(claim));
     bool held = true;
     std::string failure;
     {
       posix::FaultInjector faults;
       faults.Fail(c.call, c.error, c.times);
       try {
-        held = DeleteLockFileUnlessHeldAt(folder.Descriptor(), "Job_0001.Lck", lockFile).Held();
+        held = DeleteLockFileUnlessHeldAt(folder.Descriptor(), "Job_0001.Lck", claim).Held();
       } catch (const KvError& error) {
         failure = error.what();
       }
@@ -282,10 +331,11 @@ TEST(LockFileHold, AFailedCallOfTheProbeInAnOpenedFolderIsNeverNobody) {
     if (c.passes) {
       EXPECT_EQ(failure, "");
       EXPECT_FALSE(held);
-      EXPECT_FALSE(Exists(lockFile));
+      EXPECT_FALSE(Exists(claim));
     } else {
-      EXPECT_NE(failure.find(HolderProbeFailedText(lockFile)), std::string::npos) << failure;
-      EXPECT_TRUE(Exists(lockFile));
+      EXPECT_NE(failure.find(HolderProbeFailedText(claim)), std::string::npos) << failure;
+      EXPECT_EQ(failure.find("does not answer") != std::string::npos, c.serverGone) << failure;
+      EXPECT_TRUE(IsFolder(claim));
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -52,7 +53,7 @@ TEST(SystemInUseTest, AnExclusiveHoldKeepsProgramsOutAndFailsWhileOneRuns) {
   EXPECT_FALSE(setup.Held());
 }
 
-TEST(SystemInUseTest, TheLockFileIsOpenToTheGroupWhateverTheUmask) {
+TEST(SystemInUseTest, TheFolderOfLeasesAndEachLeaseAreOpenToTheGroupWhateverTheUmask) {
   TempFolder system;
   const mode_t old = umask(077);
   SystemInUseLock program;
@@ -61,10 +62,17 @@ TEST(SystemInUseTest, TheLockFileIsOpenToTheGroupWhateverTheUmask) {
   ASSERT_TRUE(held);
   struct stat st {};
   ASSERT_EQ(stat(SystemInUseFilePath(system.Path()).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0664u);
+  EXPECT_EQ(st.st_mode & 0777, 0770u);
+  std::vector<std::string> leases;
+  for (const auto& entry : std::filesystem::directory_iterator(SystemInUseFilePath(system.Path()))) {
+    leases.push_back(entry.path().string());
+    ASSERT_EQ(stat(leases.back().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+  }
+  EXPECT_EQ(leases.size(), 1u);
 }
 
-// What a member may put at InUse.Lck: a link, a FIFO, a folder. The test
+// What a member may put at InUse.Lck: a link, a FIFO, a file with bytes. The test
 // tells it naming the file, every time, rather than call the system in use
 // for good; nothing is followed, no program holds it, nothing waits on the
 // FIFO.
@@ -74,7 +82,11 @@ TEST(SystemInUseTest, ANameThatIsNoFileIsToldNamingItAndNeverHeld) {
   const std::vector<std::pair<const char*, std::function<int(const std::string&)>>> planted = {
       {"a link", [&](const std::string& at) { return symlink(target.c_str(), at.c_str()); }},
       {"a FIFO", [](const std::string& at) { return mkfifo(at.c_str(), 0666); }},
-      {"a folder", [](const std::string& at) { return mkdir(at.c_str(), 0777); }},
+      {"a file with bytes",
+       [](const std::string& at) {
+         WriteFileBytes(at, "a member's");
+         return 0;
+       }},
   };
   for (const auto& [name, make] : planted) {
     SCOPED_TRACE(name);
@@ -127,15 +139,15 @@ TEST(SystemInUseTest, AProgramStartingDuringATestHoldsOnceItEndsAndIsToldWhenItL
   EXPECT_FALSE(SystemIsNotInUse(system.Path()));
 }
 
-// A test through a view of the folder deletes the InUse.Lck that a program
-// of the local path holds (the view sees neither its lock nor its open):
-// the program's next look makes it again, and the system is in use again.
-TEST(SystemInUseTest, AProgramWhoseFileWasDeletedUnderItMakesItAgain) {
+// A program whose lease went from under it (another way in broke it while
+// the machine slept) makes a new one at its next look, and the system is in
+// use again.
+TEST(SystemInUseTest, AProgramWhoseLeaseWentMakesANewOne) {
   TempFolder system;
   SystemInUseLock program;
   ASSERT_EQ(program.HoldSharedForProgram(system.Path()), TProgramHold::Held);
   EXPECT_TRUE(program.RenewIfLost());
-  ASSERT_EQ(unlink(SystemInUseFilePath(system.Path()).c_str()), 0);
+  std::filesystem::remove_all(SystemInUseFilePath(system.Path()));
   EXPECT_TRUE(SystemIsNotInUse(system.Path()));
   EXPECT_TRUE(program.RenewIfLost());
   EXPECT_FALSE(SystemIsNotInUse(system.Path()));
@@ -143,21 +155,23 @@ TEST(SystemInUseTest, AProgramWhoseFileWasDeletedUnderItMakesItAgain) {
   EXPECT_TRUE(SystemIsNotInUse(system.Path()));
 }
 
-// The same through a real view: setup's test through a bindfs view of the
-// folder sees neither the lock nor the open of a program on the local path,
-// says so, and deletes the program's file; the program makes it again, and
-// the local test sees it in use.
-TEST(SystemInUseTest, ATestThroughAViewSaysItSeesNoOtherComputerAndTheProgramHoldsAgain) {
+// Setup's test through a view of the folder, as through another computer's
+// client, sees a program that runs through the folder itself, and the
+// other way round; nothing of the program's is deleted by the look.
+TEST(SystemInUseTest, AProgramIsSeenThroughEveryWayIn) {
   FakeSleeper sleeper;
   TempFolder system, mountPlace;
   BindfsMount view(system.Path(), mountPlace / "View");
   if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
-  SystemInUseLock program;
-  ASSERT_EQ(program.HoldSharedForProgram(system.Path()), TProgramHold::Held);
-  EXPECT_EQ(FindSystemUse(view.Path()), TSystemUse::OtherComputersNotSeen);
-  EXPECT_NE(access(SystemInUseFilePath(system.Path()).c_str(), F_OK), 0) << "the view kept the file";
-  EXPECT_TRUE(program.RenewIfLost());
-  EXPECT_EQ(FindSystemUse(system.Path()), TSystemUse::InUse);
+  for (const bool runsInView : {false, true}) {
+    SCOPED_TRACE(runsInView ? "the program runs through the view" : "the program runs through the folder");
+    SystemInUseLock program;
+    ASSERT_EQ(program.HoldSharedForProgram(runsInView ? view.Path() : system.Path()), TProgramHold::Held);
+    EXPECT_EQ(FindSystemUse(runsInView ? system.Path() : view.Path()), TSystemUse::InUse);
+    EXPECT_TRUE(program.RenewIfLost());
+    program.Release();
+    EXPECT_EQ(FindSystemUse(runsInView ? system.Path() : view.Path()), TSystemUse::NotInUse);
+  }
 }
 
 }  // namespace

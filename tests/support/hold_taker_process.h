@@ -42,9 +42,12 @@ class HoldTakerProcess {
                                            QString::fromStdString(call), QString::number(killAt)}) {}
   // A user opening and closing a job again and again: takes and lets go of
   // the lock file takenPath, probing probedPath after each take.
-  static HoldTakerProcess Churning(const std::string& takenPath, const std::string& probedPath) {
-    return HoldTakerProcess(QStringList{QStringLiteral("churn"), QString::fromStdString(takenPath),
-                                        QString::fromStdString(probedPath)});
+  static HoldTakerProcess Churning(const std::string& takenPath, const std::string& probedPath,
+                                   const std::string& witness = {}) {
+    QStringList arguments{QStringLiteral("churn"), QString::fromStdString(takenPath),
+                          QString::fromStdString(probedPath)};
+    if (!witness.empty()) arguments << QString::fromStdString(witness);
+    return HoldTakerProcess(arguments);
   }
   explicit HoldTakerProcess(const QStringList& arguments) {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -70,9 +73,8 @@ class HoldTakerProcess {
   HoldTakerProcess(const HoldTakerProcess&) = delete;
   HoldTakerProcess& operator=(const HoldTakerProcess&) = delete;
 
-  // "held locks-cross", "held server-keeps-open-files", "held
-  // this-computer-only", "refused", "failed: ..."; empty when it ended first
-  // (killed).
+  // "held every-computer", "refused", "failed: ..."; empty when it ended
+  // first (killed).
   const std::string& FirstLine() const { return firstLine_; }
   bool Holds() const { return firstLine_.rfind("held", 0) == 0; }
 
@@ -89,6 +91,13 @@ class HoldTakerProcess {
     }
     return NextLine();
   }
+  // Whether its hold still stands, as a save asks before it writes:
+  // "stands", "lost" or "failed: ...".
+  std::string Ask() {
+    process_.write("ask\n");
+    return NextLine();
+  }
+  qint64 Pid() const { return process_.processId(); }
   // Ends it as a crash would, the hold not let go.
   void Kill() {
     process_.kill();

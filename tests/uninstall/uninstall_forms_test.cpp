@@ -70,11 +70,10 @@ TEST_F(UninstallFormTest, WhoRemovesTheSystemIsLookedUpBeforeTheQuestion) {
   EXPECT_FALSE(Exists(home + "/.cache/kelvatro/temp/Dravik.Exe"));
 }
 
-// Two views of the system folder, as two computers' FUSE clients of a share
-// that keeps neither their locks nor their open files from each other (sshfs
-// does so): a program running through the other view is seen by nothing
-// here. The removal says so before its question, whether one runs or not.
-TEST_F(UninstallFormTest, WhereOtherComputersCannotBeSeenTheQuestionSaysSo) {
+// Two views of the system folder, as two computers' clients of one share: a
+// program running through the other view is seen here, and the removal is
+// refused; once it has ended, the question is asked.
+TEST_F(UninstallFormTest, AProgramRunningThroughAnotherWayInIsSeen) {
   TempFolder views;
   BindfsMount here(root.Path(), views / "here");
   BindfsMount there(root.Path(), views / "there");
@@ -82,43 +81,39 @@ TEST_F(UninstallFormTest, WhereOtherComputersCannotBeSeenTheQuestionSaysSo) {
   const std::string seenHere = here.Path() + "/Kelvatro system";
   SystemInUseLock running;
   ASSERT_TRUE(running.HoldShared(there.Path() + "/Kelvatro system"));
-  for (const char* what : {"while a program runs there", "once it has ended"}) {
-    SCOPED_TRACE(what);
+  {
     ScriptedUserMessages messages;
-    messages.Answer(MessageButton::No);
     TfrmUninstall form(seenHere);
     form.btnRemoveSystemClick();
     ASSERT_EQ(messages.Shown().size(), 1u);
-    EXPECT_EQ(messages.Shown()[0].text,
-              RemovalWarning(DriveIsRemote(seenHere), seenHere, CountSystemData(seenHere),
-                             RemoverOfSystem(seenHere), OtherComputersNotSeenText(seenHere)));
-    EXPECT_TRUE(Exists(system + "/Ver.Txt"));
-    running.Release();
+    EXPECT_EQ(messages.Shown()[0].text, SystemInUseMessage());
   }
+  running.Release();
+  ScriptedUserMessages messages;
+  messages.Answer(MessageButton::No);
+  TfrmUninstall form(seenHere);
+  form.btnRemoveSystemClick();
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].text, RemovalWarning(DriveIsRemote(seenHere), seenHere,
+                                                     CountSystemData(seenHere), RemoverOfSystem(seenHere)));
+  EXPECT_TRUE(Exists(system + "/Ver.Txt"));
 }
 
-// Where the lock stays on this computer, the in-use test asks the place by
-// deleting the lock file; a delete that fails otherwise than by the place's
-// answer is told, naming the file, and nothing is asked or removed.
+// An in-use test the place cannot answer is told, naming the file and the
+// reason, and nothing is asked or removed.
 TEST_F(UninstallFormTest, AnInUseTestThePlaceCannotAnswerIsToldAndNothingIsAsked) {
-  TempFolder views;
-  BindfsMount here(root.Path(), views / "here");
-  if (!here.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(here.SkipReason());
-  const std::string seenHere = here.Path() + "/Kelvatro system";
   ScriptedUserMessages messages;
-  TfrmUninstall form(seenHere);
+  TfrmUninstall form(system);
   {
     posix::FaultInjector faults;
-    faults.Fail(posix::Call::Unlink, EACCES, 1, 0, "/InUse.Lck");
+    faults.Fail(posix::Call::MakeDirectory, EACCES, 1 << 20, 0, "/InUseTest.Lck");
     form.btnRemoveSystemClick();
   }
   ASSERT_EQ(messages.Shown().size(), 1u);
   EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
   const std::string& told = messages.Shown()[0].text;
-  EXPECT_NE(told.find("Whether Kelvatro is in use on another computer could not be found out"),
-            std::string::npos)
-      << told;
-  EXPECT_NE(told.find(SystemInUseFilePath(seenHere)), std::string::npos) << told;
+  EXPECT_NE(told.find("Whether Kelvatro is in use could not be found out"), std::string::npos) << told;
+  EXPECT_NE(told.find(SystemInUseFilePath(system)), std::string::npos) << told;
   EXPECT_NE(told.find("Permission denied"), std::string::npos) << told;
   EXPECT_FALSE(form.SecondStageStarted());
   EXPECT_TRUE(Exists(system + "/Ver.Txt"));

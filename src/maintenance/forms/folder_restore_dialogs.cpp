@@ -6,7 +6,6 @@
 #include "shared/file_name_of_path.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
-#include "shared/place_hold_reach.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/job_lists.h"
@@ -29,14 +28,6 @@ bool ConfirmFolderRestore(const std::string& dataRoot, int folderNumber, const s
   MessageRequest request;
   request.kind = MessageKind::Warning;
   request.text = ReplaceJobsQuestion(used, folderName);
-  // Where nothing reaches this computer of another's open jobs, the user is
-  // told so before the question; a place that cannot be asked is told so too.
-  bool holdsReach = false;
-  try {
-    holdsReach = HoldsReachOtherComputers(dataRoot);
-  } catch (const KvError&) {
-  }
-  if (!holdsReach) request.text = HoldsStayOnThisComputerText(dataRoot) + kBlankLine + request.text;
   request.buttons = {MessageButton::Ok, MessageButton::Cancel};
   request.defaultButton = MessageButton::Ok;
   return Messages().Show(request) == MessageButton::Ok;

@@ -98,14 +98,11 @@ void TfrmUninstall::btnRemoveSystemClick() {
     ShowErrorMessage(NothingCanBeRemovedMessage(SystemLocation_));
     return;
   }
-  // 3. Where the other computers' use cannot be seen, the user hears it
-  // before answering.
+  // 3.
   MessageRequest warning;
   warning.kind = MessageKind::Warning;
-  warning.text = RemovalWarning(
-      DriveIsRemote(SystemLocation_), SystemLocation_, CountSystemData(SystemLocation_), remover,
-      check == TRemovalCheck::PassedOtherComputersNotSeen ? OtherComputersNotSeenText(SystemLocation_)
-                                                          : std::string());
+  warning.text = RemovalWarning(DriveIsRemote(SystemLocation_), SystemLocation_,
+                                CountSystemData(SystemLocation_), remover);
   warning.buttons = {MessageButton::Yes, MessageButton::No};
   warning.defaultButton = MessageButton::No;
   if (Messages().Show(warning) != MessageButton::Yes) return;

@@ -1,0 +1,34 @@
+#pragma once
+// How long a claim of the one hold (lock_file_hold.h) lives without being
+// renewed, how often its holder renews it, and how long a holder that found
+// its renewal late waits for its renewal to reach every client before it
+// trusts its hold again. One set for every hold of the process.
+namespace kv {
+
+struct HoldTiming {
+  // A claim whose lease the server shows unrenewed for longer is dead.
+  int leaseMs = 20000;
+  // How often the holder's keeper renews it: several renewals fit in one
+  // lease, so a late one or two never lose it.
+  int renewMs = 4000;
+  // How long a renewal may take to show through another client's cache
+  // (smbnetfs answers looks from its cache for about a second).
+  int settleMs = 3000;
+};
+
+HoldTiming CurrentHoldTiming();
+
+// Replaces the timing for its lifetime: for tests, whose holders and helper
+// processes use short leases, and only while no hold is held.
+class ScopedHoldTiming {
+ public:
+  explicit ScopedHoldTiming(HoldTiming timing);
+  ~ScopedHoldTiming();
+  ScopedHoldTiming(const ScopedHoldTiming&) = delete;
+  ScopedHoldTiming& operator=(const ScopedHoldTiming&) = delete;
+
+ private:
+  HoldTiming previous_;
+};
+
+}  // namespace kv
