@@ -95,14 +95,19 @@ TEST_P(UpgradeRace, TwoOpenersOfAJobAndUpgradesRacingLeaveNothingThatKeepsAnOpen
   int spareLeft = 0;
   int refused = 0;
   int failed = 0;
+  // Each try takes the mark away first, so the last try alone tells whether
+  // the folder ends with one: a refused upgrade writes none.
+  bool lastDone = false;
   while (openers.RunningAfterAnOpening()) {
     posix::FaultInjector faults;
     if (WithoutFlags()) faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
     faults.Pretend(posix::Call::Sync, 1 << 30);
     std::filesystem::remove(FolderLayoutMarkPath(Root(), kFolder));
+    lastDone = false;
     try {
       const FolderUpgradeReport report = UpgradeFolder(kVersion, Root(), kFolder, "Shop");
       ++done;
+      lastDone = true;
       // A spare that an opener's lock file kept is told, and goes later.
       spareLeft += report.Messages.empty() ? 0 : 1;
       for (const std::string& message : report.Messages)
@@ -128,7 +133,7 @@ TEST_P(UpgradeRace, TwoOpenersOfAJobAndUpgradesRacingLeaveNothingThatKeepsAnOpen
   EXPECT_FALSE(std::filesystem::exists(FolderSwapRecordPath(Root(), kFolder)));
   test::FolderTree now = test::TreeOf(Folder());
   now.erase("Job_0001.Lck");
-  EXPECT_EQ(now.erase("Layout.Ver"), 1u);
+  EXPECT_EQ(now.erase("Layout.Ver"), lastDone ? 1u : 0u);
   EXPECT_EQ(now, folder);
 }
 
