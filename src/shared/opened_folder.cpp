@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/posix_io.h"
+#include "shared/call_failure.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
@@ -34,6 +35,15 @@ int OpenRetried(const std::string& shown, int& error, const std::function<posix:
 }
 
 }  // namespace
+
+std::string OpenedFolder::WhyNotOpened() const {
+  if (RefusedForRights(openError_))
+    return "this user has no right to open it or a folder on the way (" + posix::ErrorText(openError_) + ").";
+  if (goneAtOpen_ || openError_ == ENOENT || openError_ == ENOTDIR || openError_ == ELOOP)
+    return "it is missing, or a link or a file stands at its name or at a folder's on the way, which is not "
+           "followed.";
+  return posix::ErrorText(openError_) + ".";
+}
 
 OpenedFolder::OpenedFolder(const std::string& path) : path_(path) {
   int error = 0;

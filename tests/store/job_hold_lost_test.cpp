@@ -2,12 +2,12 @@
 // was not written, in the words of that writer, and what is left to do. Only
 // the save of the job's lines speaks of a save and of lines to copy; every
 // text names the job and says why, with two spaces between sentences.
+#include "store/job_hold_lost.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
-
-#include "store/job_hold_lost.h"
 
 namespace kv {
 namespace {
@@ -19,7 +19,8 @@ TEST(JobHoldLostText, EachWriterTellsWhatItDidNotWriteAndWhatTheUserCanDo) {
     const char* next;
   } cases[] = {
       {JobWrite::Lines, "Job \"Beams\" was not saved.", "copy them to the clipboard"},
-      {JobWrite::Entries, "What you entered was not written to job \"Beams\".", "It is still in this window."},
+      {JobWrite::Entries, "What you entered was not written to job \"Beams\".",
+       "It is still in this window."},
       {JobWrite::Defaults, "The default values were not loaded into job \"Beams\".",
        "The job keeps the values it had."},
       {JobWrite::Sort, "Job \"Beams\" was not sorted.", "Its lines are as they were."},
@@ -28,7 +29,8 @@ TEST(JobHoldLostText, EachWriterTellsWhatItDidNotWriteAndWhatTheUserCanDo) {
       {JobWrite::Merge, "Nothing was merged into job \"Beams\".", "Its lines are as they were."},
       {JobWrite::Nest, "Job \"Beams\" was not nested.", "nest it once more"},
       {JobWrite::Report, "The report was neither printed nor shown", "print once more"},
-      {JobWrite::PrintoutOptions, "The printout options of job \"Beams\" were not written.", "print once more"},
+      {JobWrite::PrintoutOptions, "The printout options of job \"Beams\" were not written.",
+       "print once more"},
       {JobWrite::Ticket, "The shipping ticket was not stored in the shipping history of job \"Beams\".",
        "print the ticket once more"},
   };
