@@ -153,7 +153,8 @@ TEST_P(UpgradeRace, AnOpeningAsTheOpenJobDialogMakesItAtAnyCallOfAnUpgradeOpensO
     faults.Pretend(posix::Call::Sync, 1 << 30);
   };
   staged.run = [this] { UpgradeFolder(kVersion, Root(), kFolder, "Shop"); };
-  const int calls = test::CountSteppingCalls(staged);
+  int calls = 0;
+  const std::vector<int> stagedAt = test::StagedCallsOf(Root(), staged, &calls);
   // Each run below upgrades the folder again, as if it were still old.
   staged.before = [this] { std::filesystem::remove(FolderLayoutMarkPath(Root(), kFolder)); };
   staged.run = [this] {
@@ -170,7 +171,8 @@ TEST_P(UpgradeRace, AnOpeningAsTheOpenJobDialogMakesItAtAnyCallOfAnUpgradeOpensO
     now.erase("Layout.Ver");
     EXPECT_EQ(now, folder);
   };
-  const test::StagedOpeningTally tally = test::RunStagedDialogOpenings(Root(), kFolder, calls, staged);
+  const test::StagedOpeningTally tally =
+      test::RunStagedDialogOpenings(Root(), kFolder, calls, stagedAt, staged);
   EXPECT_GT(tally.opened, 0);
   EXPECT_GT(tally.toldInUse, 0);
 }

@@ -3,13 +3,14 @@
 // user may not open is a refusal of rights, never a folder that is missing
 // or has a link at its name, and is raised as the refusal, not as a folder
 // another user moved away.
+#include "maintenance/opened_data_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
 
-#include "maintenance/opened_data_folder.h"
 #include "platform/posix_io.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
@@ -57,7 +58,8 @@ TEST(OpenedDataFolder, AFolderThatCannotBeOpenedIsToldAsWhatKeptItFromOpening) {
       EXPECT_FALSE(c.movedAway) << e.what();
       const std::string text = e.what();
       EXPECT_EQ(e.ErrorCode(), c.error);
-      EXPECT_NE(text.find("The folder " + folder + " could not be opened: " + c.why), std::string::npos) << text;
+      EXPECT_NE(text.find("The folder " + folder + " could not be opened: " + c.why), std::string::npos)
+          << text;
       EXPECT_EQ(text.find("missing"), std::string::npos) << text;
       EXPECT_TRUE(text.ends_with(".  Nothing has been changed.")) << text;
     }
