@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <cerrno>
 #include <filesystem>
 
 #include "maintenance/folder_restore.h"
