@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -371,6 +372,16 @@ void RemoveAbandonedJobSaveFiles(const OpenedJobFolder& folder, int jobNumber) {
     return;
   }
   RemoveSaveLeftovers(folder.Through(), jobNumber);
+}
+
+void RemoveAbandonedJobSaveFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  std::unique_ptr<const OpenedJobFolder> folder;
+  try {
+    folder = std::make_unique<const OpenedJobFolder>(dataRoot, folderNumber);
+  } catch (const KvError&) {
+    return;
+  }
+  RemoveAbandonedJobSaveFiles(*folder, jobNumber);
 }
 
 void DiscardJobSaveLeftovers(const std::string& dataRoot, int folderNumber, int jobNumber) {

@@ -110,6 +110,9 @@ bool CompleteInterruptedJobSave(const OpenedJobFolder& folder, int jobNumber);
 // The caller holds the job's lock, so they belong to no save in progress. A
 // file that cannot be removed stays for the next time: nothing is raised.
 void RemoveAbandonedJobSaveFiles(const OpenedJobFolder& folder, int jobNumber);
+// The same in the job's folder opened for it; a folder that cannot be
+// opened is left as it is.
+void RemoveAbandonedJobSaveFiles(const std::string& dataRoot, int folderNumber, int jobNumber);
 
 // Removes the journal, staged copies and their temporary files without
 // carrying anything out (the job's files are being deleted).

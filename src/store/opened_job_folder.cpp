@@ -1,6 +1,11 @@
 #include "store/opened_job_folder.h"
 
+#include <utility>
+
+#include "shared/atomic_file_save.h"
+#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "store/job_paths.h"
 
@@ -21,14 +26,51 @@ std::string JobFolderMovedText(const std::string& folderPath, const std::string&
   return text + ".";
 }
 
-OpenedJobFolder::OpenedJobFolder(const std::string& dataRoot, int folderNumber) {
-  const std::string path = GetFolderDirectory(dataRoot, folderNumber);
+namespace {
+
+// The data root two folders above a job's folder; empty for none.
+std::string DataRootAbove(const std::string& folderPath) {
+  const std::size_t folderSlash = folderPath.rfind('/');
+  if (folderSlash == std::string::npos || folderSlash == 0) return {};
+  const std::size_t foldersSlash = folderPath.rfind('/', folderSlash - 1);
+  if (foldersSlash == std::string::npos) return {};
+  return folderPath.substr(0, foldersSlash);
+}
+
+std::unique_ptr<const OpenedFolderBelowData> OpenBelowData(const std::string& dataRoot,
+                                                           const std::string& path) {
   try {
-    opened_ = std::make_unique<const OpenedFolderBelowData>(dataRoot, path);
+    return std::make_unique<const OpenedFolderBelowData>(dataRoot, path);
   } catch (const KvFolderMovedError&) {
     throw KvFolderMovedError(JobFolderNotOpenedText(path));
   }
 }
+
+std::function<void()>& LastLookHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+// Done only where the folder's names still lead to what was written.
+void LastLook(const OpenedJobFolder& folder) {
+  if (LastLookHook()) LastLookHook()();
+  folder.StopUnlessAtItsName();
+}
+
+std::string FolderOfFile(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0)
+    throw KvError("The file " + path + " does not lie in a job's folder.");
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+OpenedJobFolder::OpenedJobFolder(const std::string& dataRoot, int folderNumber)
+    : opened_(OpenBelowData(dataRoot, GetFolderDirectory(dataRoot, folderNumber))) {}
+
+OpenedJobFolder::OpenedJobFolder(const std::string& folderPath)
+    : opened_(OpenBelowData(DataRootAbove(folderPath), folderPath)) {}
 
 std::string OpenedJobFolder::PathOf(const std::string& anyPath) const {
   return Through() + "/" + FileNameOfPath(anyPath);
@@ -36,6 +78,25 @@ std::string OpenedJobFolder::PathOf(const std::string& anyPath) const {
 
 void OpenedJobFolder::StopUnlessAtItsName() const {
   if (!IsAtItsName()) throw KvFolderMovedError(JobFolderMovedText(Path(), Folder().CurrentPath()));
+}
+
+void SetJobFolderLastLookHook(std::function<void()> hook) { LastLookHook() = std::move(hook); }
+
+void SaveFileInJobFolder(const std::string& path, std::string_view bytes) {
+  const OpenedJobFolder folder(FolderOfFile(path));
+  NamingTheJobFolder(folder, [&] {
+    SaveFileAtomically(folder.PathOf(path), bytes);
+    LastLook(folder);
+  });
+}
+
+void DeleteFileInJobFolderWherePresent(const std::string& path) {
+  const OpenedJobFolder folder(FolderOfFile(path));
+  NamingTheJobFolder(folder, [&] {
+    const std::string through = folder.PathOf(path);
+    if (FileExists(through).Present()) DeleteFileVerified(through, true);
+    LastLook(folder);
+  });
 }
 
 }  // namespace kv

@@ -10,8 +10,10 @@
 // temporary names it makes, through the folder's descriptor (PathOf), and
 // asks before its changes stand whether the names still lead to the folder
 // it opened.
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "shared/opened_folder.h"
 #include "store/data_tree.h"
@@ -25,6 +27,10 @@ class OpenedJobFolder {
   // stands at a name on the way; KvInOutError with the open's error when it
   // cannot be opened otherwise.
   OpenedJobFolder(const std::string& dataRoot, int folderNumber);
+  // The same for the job folder at folderPath (<root>/Data/Data_0007), the
+  // data root being the folder two above it; a path that lies in no data
+  // tree's folder of folders raises KvError.
+  explicit OpenedJobFolder(const std::string& folderPath);
 
   const OpenedFolder& Folder() const { return opened_->Folder(); }
   // The folder's path by its name, for the user.
@@ -47,6 +53,20 @@ class OpenedJobFolder {
  private:
   std::unique_ptr<const OpenedFolderBelowData> opened_;
 };
+
+// Saves the file at path, one of a job's folder (<root>/Data/Data_0007/<name>:
+// a setting the open job's dialogs write), as SaveFileAtomically does, but
+// through that folder opened beneath the data tree for it, never by a path
+// made from its name; done only when the folder's names still lead to it
+// afterwards. Raises KvFolderMovedError, naming the folder, when it cannot
+// be opened so or has left its name (nothing is written outside it), and the
+// save's failures naming the file by its path.
+void SaveFileInJobFolder(const std::string& path, std::string_view bytes);
+// Deletes the file at path, one of a job's folder, where present, the same way.
+void DeleteFileInJobFolderWherePresent(const std::string& path);
+// Test seam: called as those two begin their last look at whether the
+// folder's names still lead to it.
+void SetJobFolderLastLookHook(std::function<void()> hook);
 
 // What a run that works on a job's files tells when the job's folder could
 // not be opened for a link, a file or nothing at a name on the way.
