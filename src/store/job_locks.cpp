@@ -1,10 +1,8 @@
 #include "store/job_locks.h"
 
 #include <cerrno>
-#include <memory>
 #include <string>
 
-#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/lock_file_hold.h"
@@ -17,6 +15,7 @@
 #include "store/item_errors.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "store/lock_file_try.h"
 #include "store/opened_job_folder.h"
 #include "store/stale_nest_files.h"
 
@@ -26,18 +25,13 @@ namespace {
 
 enum class LockOutcome { Taken, Held, FolderInUse, Failed };
 
-// Whether the lock file's name, in the job's folder as opened, still leads
-// to the file we hold, and the folder's name (and those of the folders on its
-// way) still to that folder: only then does the lock keep the job at its name.
-// A look that fails goes through the file layer's retry rule, as every other
-// look does: one that may pass is tried again, and one that cannot, or does
-// not pass, is raised.
-bool LockFileStillNamed(const OpenedJobFolder& folder, const std::string& name,
-                        const FileVariable& lockFile) {
+// Whether the lock file's name still leads to the file we hold. A look that
+// fails goes through the file layer's retry rule, as every other look does:
+// one that may pass is tried again, and one that cannot, or does not pass,
+// is raised.
+bool LockFileStillNamed(const FileVariable& lockFile) {
   bool named = false;
-  RetryWhileFailureCanPass(&RetryPolicy::shortPauseMs, [&] {
-    named = NameNamesOpenFile(folder.PathOf(name), lockFile) && folder.IsAtItsName();
-  });
+  RetryWhileFailureCanPass(&RetryPolicy::shortPauseMs, [&] { named = NameStillNamesOpenFile(lockFile); });
   return named;
 }
 
@@ -57,62 +51,32 @@ bool LockFileStillNamed(const OpenedJobFolder& folder, const std::string& name,
 // counts as taken only when, after that probe, the name still names the file
 // we hold: a restore that deleted the lock file as free between our open and
 // our locks, or carried it away in its swap, has let go of the folder by then.
-//
-// The lock file is made, opened and let go in the job's folder as opened
-// beneath the data tree for each try (folder keeps it for the caller), never
-// through a link another member put at the folder's name or at Data's: a
-// folder that cannot be opened so fails the take, naming it, unless the
-// folder is being swapped.
 LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const std::string& path,
-                         FileVariable& lockFile, HeldLockFileMark& mark,
-                         std::unique_ptr<const OpenedJobFolder>& folder, std::string& failure) {
+                         FileVariable& lockFile, HeldLockFileMark& mark, std::string& failure) {
   const RetryPolicy policy = CurrentRetryPolicy();
-  const std::string name = FileNameOfPath(path);
   for (int held = 0;;) {
     bool taken = false;
     LockOutcome wait = LockOutcome::Held;
-    folder.reset();
     try {
-      folder = std::make_unique<const OpenedJobFolder>(dataRoot, folderNumber);
-    } catch (const KvFolderMovedError& error) {
-      // Between a swap's two renames no folder stands at the name.
-      try {
-        if (!FolderRestoreLockHeld(dataRoot, folderNumber)) {
-          failure = error.Message();
-          return LockOutcome::Failed;
-        }
-      } catch (const KvError&) {
-        // The folder's own failure tells what stands in the way.
-        failure = error.Message();
-        return LockOutcome::Failed;
-      }
-      wait = LockOutcome::FolderInUse;
+      RetryFileOperation(
+          policy.shortPauseMs,
+          [&] { return "The following file could not be opened with Rewrite: \r\n" + path; },
+          [&] {
+            wait = LockOutcome::Held;
+            try {
+              OpenLockFileOnce(path, lockFile);
+              taken = true;
+            } catch (const KvError& error) {
+              CloseFileIgnoringErrors(lockFile);
+              // A holder is waited for below, not retried as a failure.
+              if (error.ErrorCode() == SharingViolationError()) return;
+              if (!FolderRestoreLockHeld(dataRoot, folderNumber)) throw;
+              wait = LockOutcome::FolderInUse;
+            }
+          });
     } catch (const KvError& error) {
       failure = error.Message();
       return LockOutcome::Failed;
-    }
-    if (folder) {
-      try {
-        RetryFileOperation(
-            policy.shortPauseMs,
-            [&] { return "The following file could not be opened with Rewrite: \r\n" + path; },
-            [&] {
-              wait = LockOutcome::Held;
-              try {
-                TakeLockFileOnceAt(folder->Folder().Descriptor(), name, path, lockFile);
-                taken = true;
-              } catch (const KvError& error) {
-                CloseFileIgnoringErrors(lockFile);
-                // A holder is waited for below, not retried as a failure.
-                if (error.ErrorCode() == SharingViolationError()) return;
-                if (!FolderRestoreLockHeld(dataRoot, folderNumber)) throw;
-                wait = LockOutcome::FolderInUse;
-              }
-            });
-      } catch (const KvError& error) {
-        failure = error.Message();
-        return LockOutcome::Failed;
-      }
     }
     if (taken) {
       bool folderInUse = false;
@@ -126,7 +90,7 @@ LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const st
         // on a file that the name no longer leads to keeps nobody out.
         // The mark is read while the name is known to lead to our file:
         // what a save asks later (HeldLockFileStands).
-        if (!folderInUse && LockFileStillNamed(*folder, name, lockFile)) {
+        if (!folderInUse && LockFileStillNamed(lockFile)) {
           mark = MarkOfHeldLockFile(lockFile);
           return LockOutcome::Taken;
         }
@@ -138,11 +102,11 @@ LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const st
             probed ? "Job could not be locked while its lock file could not be looked at.\r\n" + path
                    : std::string(
                          "Job could not be locked while the folder's restore lock could not be probed."));
-        ReleaseLockFileAt(folder->Folder().Descriptor(), name, lockFile);
+        ReleaseLockFile(lockFile);
         return LockOutcome::Failed;
       }
       // Let go; a file that is no longer the lock file at the name is not deleted.
-      ReleaseLockFileAt(folder->Folder().Descriptor(), name, lockFile);
+      ReleaseLockFile(lockFile);
       wait = folderInUse ? LockOutcome::FolderInUse : LockOutcome::Held;
     }
     if (++held >= policy.probes || RetryStopRequested()) return wait;
@@ -176,9 +140,8 @@ bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileV
     return false;
   }
   std::string failure;
-  std::unique_ptr<const OpenedJobFolder> folder;
   switch (TakeLockFile(dataRoot, folderNumber, JobLockFilePathUnder(dataRoot, folderNumber, jobNumber),
-                       lockFile, mark, folder, failure)) {
+                       lockFile, mark, failure)) {
     case LockOutcome::Taken:
       break;
     case LockOutcome::Held:
@@ -192,15 +155,16 @@ bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileV
       ShowErrorMessage("Job could not be locked.\r\n\r\n" + failure);
       return false;
   }
-  // A failure here is met again, and reported, by the job's next read or save.
-  // What cut-short saves and nests left is put right in the folder as
-  // opened for the lock.
+  // What cut-short saves and nests left is put right in the job's folder as
+  // opened beneath the data tree, never where a link at its name leads. A
+  // failure here is met again, and reported, by the job's next read or save.
   try {
-    CompleteInterruptedJobSave(*folder, jobNumber);
-    RemoveAbandonedJobSaveFiles(*folder, jobNumber);
+    const OpenedJobFolder folder(dataRoot, folderNumber);
+    CompleteInterruptedJobSave(folder, jobNumber);
+    RemoveAbandonedJobSaveFiles(folder, jobNumber);
+    RemoveStaleNestingWorkFiles(folder.Through(), jobNumber);
   } catch (const KvError&) {
   }
-  RemoveStaleNestingWorkFiles(folder->Through(), jobNumber);
   return true;
 }
 

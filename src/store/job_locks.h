@@ -46,13 +46,6 @@ bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber);
 // its swap is finished or undone from its record, its spare copies and its
 // lock file go (folder_restore_lock.h); a swap that cannot be settled
 // returns false after "Job could not be locked." and the reason, with a beep.
-// The lock file is taken, looked at and let go in the job's folder as
-// opened beneath the data tree (OpenedJobFolder), never through a link at
-// the folder's name or at Data's: a folder that cannot be opened so returns
-// false after "Job could not be locked." and the reason, naming it, unless
-// a restore or upgrade holds the folder (waited for as above); the lock
-// counts as taken only while the folder's names still lead to it, and what
-// cut-short saves and nests left is put right in that folder.
 // mark receives what the hold is known by (lock_file_hold.h), read at the
 // take while the name still leads to the file held: the open job's save
 // asks with it whether the hold still stands (OpenJob::SaveLines). A look

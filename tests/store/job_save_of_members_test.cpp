@@ -1,5 +1,5 @@
-// A job's save, its opening followed by a save, and the settings the open
-// job's dialogs write, while another member of the group renames the folder
+// A job's save, of a job opened before the member acts, and the settings
+// the open job's dialogs write, while another member of the group renames the folder
 // of folders or the job's folder away and puts a link to a tree of theirs at
 // its name: nothing behind the link is written, the write is refused naming
 // the folder, and the job's folder as it was opened holds the job whole, old
@@ -77,12 +77,11 @@ std::string MovedJobFolder(const std::string& root) {
 TEST(JobSaveOfMembers, NothingAMembersLinkLeadsToIsWrittenAndTheSaveIsRefused) {
   namespace fs = std::filesystem;
   struct Case {
-    bool opening;  // the job is locked first, as its opening does
     const char* linkAt;
   };
-  const Case cases[] = {{false, "Data"}, {false, "Data/Data_0012"}, {true, "Data"}, {true, "Data/Data_0012"}};
+  const Case cases[] = {{"Data"}, {"Data/Data_0012"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.opening ? "an opening and a save" : "a save") + ", a link at " + c.linkAt);
+    SCOPED_TRACE(std::string("a link at ") + c.linkAt);
     std::map<std::string, std::string> oldJob;
     std::map<std::string, std::string> newJob;
     // Whether the save had begun its last look at the names when the member
@@ -111,11 +110,7 @@ TEST(JobSaveOfMembers, NothingAMembersLinkLeadsToIsWrittenAndTheSaveIsRefused) {
       const ScopeExit unhook([] { SetJobSaveStepHook({}); });
       test::ScriptedUserMessages messages;
       messages.AnswerAllWithDefault();
-      FileVariable lock;
-      if (c.opening && !LockJob(root, kFolder, kJob, lock))
-        throw KvError(messages.Texts().empty() ? "not locked, untold" : messages.Texts().back());
       SaveLines(root, {MaterialLine(kTypePlate, "NEW1", 3).Sizes(10, 400)});
-      CloseFileIgnoringErrors(lock);
     };
     sweep.undisturbed = [&](const std::string& root, const std::string& message) {
       EXPECT_EQ(message, "");
@@ -132,14 +127,10 @@ TEST(JobSaveOfMembers, NothingAMembersLinkLeadsToIsWrittenAndTheSaveIsRefused) {
         EXPECT_EQ(moved, newJob);
         return;
       }
-      // Refused, naming the folder a link stands at: the job's, or Data
-      // where the opening probes the folder's restore lock there.
-      const bool namesJobFolder =
-          message.find("The job's folder " + GetFolderDirectory(root, kFolder) + " ") != std::string::npos;
-      const bool namesData =
-          std::string(c.linkAt) == "Data" &&
-          message.find("The folder " + root + "/Data is no longer a folder") != std::string::npos;
-      EXPECT_TRUE(namesJobFolder || namesData) << message;
+      // Refused, naming the job's folder.
+      EXPECT_NE(message.find("The job's folder " + GetFolderDirectory(root, kFolder) + " "),
+                std::string::npos)
+          << message;
     };
     test::AtEveryCallPutAMembersLink(sweep);
   }
@@ -217,7 +208,7 @@ TEST(JobSettingsOfMembers, NothingAMembersLinkLeadsToIsWrittenAndTheWriteIsRefus
 
 // Two real users of one shop's group on a local place, as README's shop
 // steps make them: one opens a job and saves it while the other, at a point
-// of the opening or the save, renames the job's folder or Data away and puts
+// of the save of the job they opened, renames the job's folder or Data away and puts
 // at its name a link to the first user's own 0700 folder that holds the same
 // names. That folder keeps every byte, the save says that the job's folder
 // is no longer the one opened (never "saved"), and the job's folder as it
@@ -236,9 +227,9 @@ TEST(JobSaveOfShopMembers, AMembersLinkToTheSaversOwnFolderGetsNothingOfTheSave)
     const char* point;
     const char* linkAt;
   };
-  const Case cases[] = {
-      {"lock", "Data/Data_0012"},   {"lock", "Data"},   {"save", "Data/Data_0012"},    {"save", "Data"},
-      {"staged", "Data/Data_0012"}, {"staged", "Data"}, {"journal", "Data/Data_0012"}, {"journal", "Data"}};
+  const Case cases[] = {{"save", "Data/Data_0012"},    {"save", "Data"},
+                        {"staged", "Data/Data_0012"},  {"staged", "Data"},
+                        {"journal", "Data/Data_0012"}, {"journal", "Data"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("at ") + c.point + ", a link at " + c.linkAt);
     test::TempFolder place;
