@@ -207,10 +207,10 @@ TEST(JobSettingsOfMembers, NothingAMembersLinkLeadsToIsWrittenAndTheWriteIsRefus
 }
 
 // Two real users of one shop's group on a local place, as README's shop
-// steps make them: one opens a job and saves it while the other, at a point
-// of the save of the job they opened, renames the job's folder or Data away and puts
-// at its name a link to the first user's own 0700 folder that holds the same
-// names. That folder keeps every byte, the save says that the job's folder
+// steps make them: one opens a job and saves it while the other, once the
+// job is open or at a step of the save, renames the job's folder or Data
+// away and puts at its name a link to the first user's own 0700 folder that
+// holds the same names. That folder keeps every byte, the save says that the job's folder
 // is no longer the one opened (never "saved"), and the job's folder as it
 // was opened holds the job whole. Skipped, with the reason, without root,
 // useradd or setpriv; with KV_REQUIRE_TEST_TOOLS=1 that fails instead.
