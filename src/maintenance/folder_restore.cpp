@@ -68,6 +68,8 @@ void CarryOverSubfolders(const OpenedFolder& from, const OpenedFolder& to) {
   FolderTreeCopy how;
   how.Mode = GroupSharedMode(0644, false);
   how.Copies = [](const std::string&, bool top) { return !top; };
+  // Jobs' claims are their holders', never carried over.
+  how.CopiesFolder = [](const std::string& name, bool top) { return !(top && IsJobLockFileName(name)); };
   how.KeepsWhatStands = true;
   how.NotCopied = [](FolderTreeCopy::What what, const std::string&, const std::string&, const std::string&,
                      const KvError*) {

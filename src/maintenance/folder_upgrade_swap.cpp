@@ -38,6 +38,8 @@ void CopyFolderTree(const OpenedFolder& from, const OpenedFolder& to) {
   FolderTreeCopy how;
   how.Mode = GroupSharedMode(0644, false);
   how.Copies = [](const std::string& name, bool top) { return !(top && IsJobLockFileName(name)); };
+  // A job's claim is a folder: its holder's, never part of the copy.
+  how.CopiesFolder = how.Copies;
   how.NotCopied = [](FolderTreeCopy::What what, const std::string& fromFolder, const std::string&,
                      const std::string& name, const KvError*) {
     if (what == FolderTreeCopy::What::Link)

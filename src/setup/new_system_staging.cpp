@@ -161,7 +161,8 @@ std::string NewSystemStaging::InTheWayText() const {
   try {
     marked = LookUpNameAt(there.Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName).Present();
     if (marked &&
-        LockFileHolderAt(there.Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName).Held())
+        LockFileHolderAtLookingOnly(there.Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName)
+            .Held())
       return AnotherRunInstallsText(path_);
   } catch (const KvError&) {
     // Told as a folder whose state is not known.

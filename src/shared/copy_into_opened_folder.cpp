@@ -176,6 +176,7 @@ bool CopyTreeBelow(const OpenedFolder& from, const OpenedFolder& to, const Folde
       }
       continue;
     }
+    if (how.CopiesFolder && !how.CopiesFolder(entry.name, top)) continue;
     try {
       to.StopUnlessAtItsName();
       to.MakeFolderIfMissing(entry.name);

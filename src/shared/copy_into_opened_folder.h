@@ -38,6 +38,8 @@ struct FolderTreeCopy {
   // Whether a file is copied, by its name and whether it lies in the folder
   // copied from itself rather than below it; empty: every file.
   std::function<bool(const std::string& name, bool top)> Copies;
+  // The same for a folder (with all below it); empty: every folder.
+  std::function<bool(const std::string& name, bool top)> CopiesFolder;
   // Whether a file that stands at its name in the copy already stays.
   bool KeepsWhatStands = false;
   // How often a file's copy is tried while its failure can pass; 0: as

@@ -239,7 +239,7 @@ bool RemoveEmptiedClaim(const ClaimPlace& place, int claimFd) {
 // An empty file at the claim's name: an earlier version's lock file. Free
 // when no byte-range lock of this way in holds it and the place lets it be
 // deleted (an SMB server refuses while any client has it open).
-bool EarlierLockFileHeld(const ClaimPlace& place) {
+bool EarlierLockFileHeld(const ClaimPlace& place, bool deleteWhenFree = true) {
   const posix::Result opened = posix::OpenAt(
       place.parentFd, place.name, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
   if (opened.Ok()) {
@@ -251,6 +251,7 @@ bool EarlierLockFileHeld(const ClaimPlace& place) {
   } else if (opened.error == ENOENT) {
     return false;
   }
+  if (!deleteWhenFree) return false;
   const posix::Result deleted = posix::UnlinkAt(place.parentFd, place.name, false);
   if (deleted.Ok() || deleted.error == ENOENT) return false;
   if (deleted.error == EBUSY) return true;
@@ -261,7 +262,7 @@ enum class ClaimState { Absent, Live };
 
 // One judgement of the claim at place (see Ask and Break in the header);
 // a dead claim is broken, and then absent.
-ClaimState JudgeClaim(const ClaimPlace& place) {
+ClaimState JudgeClaim(const ClaimPlace& place, bool breakDead = true) {
   for (int round = 0; round < kTakeRounds; ++round) {
     posix::FileStatus there;
     if (const posix::Result looked = posix::FreshStatusAt(place.parentFd, place.name, false, there);
@@ -270,7 +271,8 @@ ClaimState JudgeClaim(const ClaimPlace& place) {
       RaiseErrno(looked.error);
     }
     if (there.type == posix::FileType::Regular && there.size == 0) {
-      if (EarlierLockFileHeld(place)) return ClaimState::Live;
+      if (EarlierLockFileHeld(place, breakDead)) return ClaimState::Live;
+      if (!breakDead) return ClaimState::Absent;
       continue;
     }
     if (there.type != posix::FileType::Directory) RaiseNotALock(place.shown, there.owner);
@@ -297,9 +299,16 @@ ClaimState JudgeClaim(const ClaimPlace& place) {
           changed = true;
           break;
         case LeaseState::Dead:
-          if (!BreakLease(claim.fd, entry.name, m)) changed = true;
+          if (breakDead && !BreakLease(claim.fd, entry.name, m)) changed = true;
           break;
       }
+    }
+    if (!breakDead) {
+      if (anyLease) return ClaimState::Absent;
+      const std::int64_t leaseNs = static_cast<std::int64_t>(CurrentHoldTiming().leaseMs) * 1000000;
+      return ServerNowNanoseconds(place.parentFd, place.shownParent(), true) - NanosecondsOf(there) <= leaseNs
+                 ? ClaimState::Live
+                 : ClaimState::Absent;
     }
     if (changed) continue;
     if (!anyLease) {
@@ -550,6 +559,12 @@ HolderLook LockFileHolder(const std::string& path) {
 
 HolderLook LockFileHolderAt(int folderFd, const std::string& name, const std::string& shownPath) {
   return AskThroughRetries({folderFd, name, shownPath});
+}
+
+HolderLook LockFileHolderAtLookingOnly(int folderFd, const std::string& name, const std::string& shownPath) {
+  ClaimState state = ClaimState::Live;
+  RetryAsking(shownPath, [&] { state = JudgeClaim({folderFd, name, shownPath}, false); });
+  return state == ClaimState::Live ? HolderLook::Holder() : HolderLook::Nobody();
 }
 
 HolderLook DeleteLockFileUnlessHeldAt(int folderFd, const std::string& name, const std::string& shownPath) {

@@ -122,6 +122,10 @@ HolderLook LockFileHolder(const std::string& path);
 // LockFileHolder for the claim name in the folder open at folderFd.
 HolderLook LockFileHolderAt(int folderFd, const std::string& name, const std::string& shownPath);
 
+// The same, changing nothing: a dead claim stays (for a look into a
+// folder that is not this run's to clear).
+HolderLook LockFileHolderAtLookingOnly(int folderFd, const std::string& name, const std::string& shownPath);
+
 // The same: a dead claim is removed by the look (kept for the callers that
 // clear a folder of the claims nobody holds).
 HolderLook DeleteLockFileUnlessHeldAt(int folderFd, const std::string& name, const std::string& shownPath);
