@@ -693,6 +693,35 @@ HoldReach TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string
   return reach;
 }
 
+bool SharedOrExclusiveHoldLive(const std::string& sharedPath, const std::string& exclusivePath) {
+  const OpenFolder parent(OpenFolderOfPath(exclusivePath));
+  if (JudgeClaim({parent.fd, LeafOf(exclusivePath), exclusivePath}, false) == ClaimState::Live) return true;
+  const ClaimPlace shared{parent.fd, LeafOf(sharedPath), sharedPath};
+  posix::FileStatus there;
+  if (const posix::Result looked = posix::FreshStatusAt(parent.fd, shared.name, false, there); !looked.Ok()) {
+    if (looked.error == ENOENT) return false;
+    RaiseErrno(looked.error);
+  }
+  if (there.type == posix::FileType::Regular && there.size == 0) return EarlierLockFileHeld(shared, false);
+  if (there.type != posix::FileType::Directory) RaiseNotALock(sharedPath, there.owner);
+  int error = 0;
+  const OpenFolder leases(OpenClaim(parent.fd, shared.name, error));
+  if (leases.fd < 0) {
+    if (error == ENOENT) return false;
+    if (error == ELOOP || error == ENOTDIR) RaiseNotALock(sharedPath, there.owner);
+    RaiseErrno(error);
+  }
+  std::vector<posix::DirectoryEntry> entries;
+  if (const posix::Result listed = posix::ListDirectoryOfDescriptor(leases.fd, entries); !listed.Ok())
+    RaiseErrno(listed.error);
+  for (const posix::DirectoryEntry& entry : entries) {
+    if (!StartsWith(entry.name, kLeasePrefix)) continue;
+    std::int64_t m = 0;
+    if (JudgeLease(shared, leases.fd, entry.name, m) == LeaseState::Live) return true;
+  }
+  return false;
+}
+
 HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile) {
   posix::FileStatus status;
   RetryFileOperation(

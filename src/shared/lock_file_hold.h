@@ -154,6 +154,12 @@ void ReleaseSharedHold(FileVariable& lease);
 HoldReach TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string& exclusivePath,
                                 FileVariable& lockFile);
 
+// Whether anybody holds either side of a shared and exclusive pair: a live
+// lease in the folder sharedPath, or the live claim exclusivePath. Only
+// looked at: nothing is made, broken or deleted. A look that fails raises;
+// junk at either name raises KvNotAPlainFileError.
+bool SharedOrExclusiveHoldLive(const std::string& sharedPath, const std::string& exclusivePath);
+
 // Whether the open descriptor's file is still the one the name names. A look
 // that fails raises.
 bool HeldFileStillNamed(int fd, const std::string& path);

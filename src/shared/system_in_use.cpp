@@ -25,9 +25,6 @@ std::string TestFilePath(const std::string& systemFolder) {
   return SystemFile(systemFolder, kSystemInUseTestFileName);
 }
 
-// The refusal of a holder is passed on at once: the test never waits.
-bool NotAHolder(const KvError& error) { return error.ErrorCode() != SharingViolationError(); }
-
 }  // namespace
 
 std::string SystemInUseFilePath(const std::string& systemFolder) {
@@ -118,24 +115,27 @@ void SystemInUseLock::Release() {
 
 TSystemUse FindSystemUse(const std::string& systemFolder) {
   const std::string path = SystemInUseFilePath(systemFolder);
-  SystemInUseLock test;
+  // Only looked at, nothing taken or made: a test that finds the system in
+  // use, or whose run is then refused for another reason, leaves the
+  // folder as it was. A run that goes on takes the system's hold itself.
+  bool inUse = false;
   try {
-    RetryWhileFailureCanPass(
-        &RetryPolicy::longPauseMs, [&] { test.TakeExclusive(systemFolder); }, NotAHolder);
+    RetryFileOperation(
+        CurrentRetryPolicy().longPauseMs,
+        [&] {
+          return "Whether Kelvatro is in use could not be found out with the following file: \r\n" + path;
+        },
+        [&] { inUse = SharedOrExclusiveHoldLive(path, TestFilePath(systemFolder)); });
   } catch (const KvNotAPlainFileError&) {
     throw;
   } catch (const KvError& error) {
-    if (error.ErrorCode() == SharingViolationError()) return TSystemUse::InUse;
     // No folder, no system that runs.
     if (!LookUpName(systemFolder, true).Present() &&
         (error.ErrorCode() == ENOENT || error.ErrorCode() == ENOTDIR))
       return TSystemUse::NotInUse;
-    throw KvInOutError("Whether Kelvatro is in use could not be found out with the following file: \r\n" +
-                           path + "\r\n\r\n" + FailureReason(error),
-                       error.ErrorCode());
+    throw;
   }
-  test.Release();
-  return TSystemUse::NotInUse;
+  return inUse ? TSystemUse::InUse : TSystemUse::NotInUse;
 }
 
 bool SystemIsNotInUse(const std::string& systemFolder) {

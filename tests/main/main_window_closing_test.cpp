@@ -7,6 +7,7 @@
 
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
+#include "platform/posix_io.h"
 #include "store/helpers/store_fixtures.h"
 
 namespace kv::test {
@@ -104,16 +105,18 @@ TEST_F(MainWindowClosingTest, AJobThatCannotBeWrittenKeepsTheWindowOpenWithItsCh
   ScriptedUserMessages messages;
   OpenSampleJob();
   ChangeFirstLine();
-  const std::string folder = GetFolderDirectory(root.Path(), 1);
-  std::filesystem::rename(folder, folder + ".away");
-  window->close();
+  {
+    // The place is full: nothing of the job can be written.
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Write, ENOSPC, 1 << 20);
+    window->close();
+  }
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(Job().UnsavedChangeCount(), 1);
   ASSERT_FALSE(messages.Texts().empty());
   EXPECT_FALSE(window->MainFormGUIDisabled());
   EXPECT_FALSE(Job().WriteInProgress);
 
-  std::filesystem::rename(folder + ".away", folder);
   messages.Clear();
   window->close();
   EXPECT_FALSE(window->isVisible());

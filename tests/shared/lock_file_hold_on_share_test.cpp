@@ -22,9 +22,9 @@
 #include "shared/hold_timing.h"
 #include "shared/kv_error.h"
 #include "shared/lock_file_hold.h"
+#include "shared/retry_policy.h"
 #include "shared/share_mode.h"
 #include "shared/system_in_use.h"
-#include "support/fake_sleeper.h"
 #include "support/hold_taker_process.h"
 #include "support/required_tools.h"
 #include "support/shop_share_suite.h"
@@ -70,9 +70,20 @@ class HoldOnAShopsShare : public ShopShareSuite {
   }
   std::vector<std::string> Ways() const { return {Here(), There(), OnServer()}; }
 
+  // The program's own pauses, waited for real: a client of the share
+  // answers a look with EIO for a few seconds after a call of it failed
+  // (smbnetfs's negative cache), which the file layer's retries outlast as
+  // they do for a user.
+  static RetryPolicy RealPauses() {
+    RetryPolicy policy = RetryPolicy::Defaults();
+    policy.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    return policy;
+  }
+
   static int cases_;
   std::string folder_;
   ScopedHoldTiming timing_{kTiming};
+  ScopedRetryPolicy pauses_{RealPauses()};
 };
 
 int HoldOnAShopsShare::cases_ = 0;
@@ -82,7 +93,6 @@ int HoldOnAShopsShare::cases_ = 0;
 // A look from any of them answers held and deletes nothing; a release
 // leaves nothing, and the next way takes it.
 TEST_F(HoldOnAShopsShare, AClaimHasOneHolderWhateverWayEachComesIn) {
-  FakeSleeper sleeper;
   const std::string name = "Job_0001.Lck";
   for (const std::string& holderWay : Ways()) {
     SCOPED_TRACE("held through " + holderWay);
@@ -108,7 +118,6 @@ TEST_F(HoldOnAShopsShare, AClaimHasOneHolderWhateverWayEachComesIn) {
 // a second holder would find it there. Never two hold, and the third
 // program's hold stands throughout, as the other computer sees it too.
 TEST_F(HoldOnAShopsShare, TakersRacingOnEveryWayInNeverHoldTogetherAndAThirdHoldStands) {
-  FakeSleeper sleeper;
   const char* seconds = std::getenv("KV_SHARE_RACE_SECONDS");
   const auto racing = std::chrono::seconds(seconds ? std::atoi(seconds) : 12);
   HoldTakerProcess third("lock", Here() + "/Job_0009.Lck");
@@ -147,7 +156,6 @@ TEST_F(HoldOnAShopsShare, TakersRacingOnEveryWayInNeverHoldTogetherAndAThirdHold
 // computer finds it held until its lease has run out by the server's
 // clock, and then breaks and takes it.
 TEST_F(HoldOnAShopsShare, AKilledHoldersClaimIsDeadToItsWayAtOnceAndToOthersOnceItsLeaseRanOut) {
-  FakeSleeper sleeper;
   const std::string name = "Data_0001.Restoring.Lck";
   {
     HoldTakerProcess killed("lock", Here() + "/" + name);
@@ -180,7 +188,6 @@ TEST_F(HoldOnAShopsShare, AKilledHoldersClaimIsDeadToItsWayAtOnceAndToOthersOnce
 // takes the claim, and the holder, woken, finds its hold lost before it
 // writes. Never both.
 TEST_F(HoldOnAShopsShare, AHolderStoppedPastItsLeaseNeverHoldsBesideTheOneWhoBrokeIt) {
-  FakeSleeper sleeper;
   const std::string name = "Job_0003.Lck";
   for (const bool connectionGone : {false, true}) {
     SCOPED_TRACE(connectionGone ? "its client's connection gone" : "its client running");
@@ -209,7 +216,6 @@ TEST_F(HoldOnAShopsShare, AHolderStoppedPastItsLeaseNeverHoldsBesideTheOneWhoBro
 // system stands or is taken again, so that setup on the other computer
 // sees the system in use.
 TEST_F(HoldOnAShopsShare, AfterADroppedConnectionAHoldStandsOnlyWhereOthersSeeItAndAProgramHoldsAgain) {
-  FakeSleeper sleeper;
   HoldTakerProcess holder("lock", Here() + "/Job_0004.Lck");
   HoldTakerProcess program("program", Here());
   ASSERT_TRUE(holder.Holds());
@@ -231,7 +237,6 @@ TEST_F(HoldOnAShopsShare, AfterADroppedConnectionAHoldStandsOnlyWhereOthersSeeIt
 // holding; a program killed keeps the system in use for the other computer
 // only until its lease ran out.
 TEST_F(HoldOnAShopsShare, ASystemInUseOnOneComputerIsInUseOnTheOther) {
-  FakeSleeper sleeper;
   SystemInUseLock there;
   {
     HoldTakerProcess program("program", Here());
