@@ -48,6 +48,7 @@
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
+#include "shared/server_clock.h"
 #include "shared/share_mode.h"
 #include "shared/still_folder.h"
 #include "store/folder_swap_record.h"
@@ -297,6 +298,13 @@ struct ListedFolder {
   std::vector<std::string> othersShown;  // the listing's other names, in name order
 };
 
+// The hold's own entries, whatever stands at the name: a job's claim (a
+// folder whose lease its holder keeps open, or an earlier version's lock
+// file) and the file a look at the server's clock makes for a moment.
+bool IsHoldEntryName(const std::string& name) {
+  return IsJobLockFileName(name) || IsServerClockFileName(name);
+}
+
 class FolderLister {
  public:
   FolderLister(const ArchiveWriteOptions& options, FolderNameChanges& changes)
@@ -318,7 +326,10 @@ class FolderLister {
       const auto path = [&] { return folder + "/" + entry.name; };
       if (entry.isLink)
         throw ArchiveError("The folder holds a link, which the backup does not follow: " + path());
-      const bool leftOut = options_.LeaveOutPath && options_.LeaveOutPath(path());
+      // A claim of a job and the server clock's file are the hold's, a
+      // claim a folder with a lease held in it: never the folder's data.
+      const bool leftOut =
+          IsHoldEntryName(entry.name) || (options_.LeaveOutPath && options_.LeaveOutPath(path()));
       if (!leftOut && entry.isFolder && folders != nullptr) {
         ListedFolder& sub = folders->emplace_back();
         sub.path = path();
@@ -336,9 +347,8 @@ class FolderLister {
   // nowhere else with the folder: restored, it would stand in a folder that
   // no swap is about.
   bool Takes(const std::string& name, bool top) const {
-    if (top && (name == options_.SkipName ||
-                (options_.FolderOfJobs && (IsJobLockFileName(name) || name == SwapMarkName()))))
-      return false;
+    if (IsHoldEntryName(name)) return false;
+    if (top && (name == options_.SkipName || (options_.FolderOfJobs && name == SwapMarkName()))) return false;
     return !(options_.LeaveOut && options_.LeaveOut(name)) && !FinishedNameOfUnfinishedFile(name);
   }
 

@@ -9,6 +9,8 @@
 #include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/system_in_use.h"
+#include "shared/system_removal_hold.h"
 #include "store/folder_restore_lock.h"
 #include "store/folder_swap_record.h"
 #include "store/job_paths.h"
@@ -123,6 +125,18 @@ void SettleFolderSwaps(const std::string& dataRoot) {
   }
 }
 
+// Whether the path is one of the holds at the system folder's root: the
+// folder of the running programs' leases and the claims of a setup's test,
+// a removal and an installation. Each is a folder whose lease its holder
+// keeps open (setup's own, while it installs over the system), and none is
+// the system's data.
+bool IsSystemHoldOfTheRoot(const std::string& dataRoot, const std::string& path) {
+  for (const char* name :
+       {kSystemInUseFileName, kSystemInUseTestFileName, kSystemRemovalFileName, kSystemInstallationFileName})
+    if (path == dataRoot + "/" + name) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string WholeSystemArchivePath(const std::string& folder, const std::string& fileName) {
@@ -191,7 +205,8 @@ WholeSystemBackupOutcome WriteWholeSystemArchive(const std::string& directoryToB
     // computer (a killed one's went above), and the mark of a swap at a
     // folder's top.
     options.LeaveOutPath = [&dataRoot](const std::string& path) {
-      return IsSwapOrRestoreLeftover(dataRoot, path) || IsSwapMarkOfAFolder(dataRoot, path);
+      return IsSwapOrRestoreLeftover(dataRoot, path) || IsSwapMarkOfAFolder(dataRoot, path) ||
+             IsSystemHoldOfTheRoot(dataRoot, path);
     };
     // The data root's files, which no listing may show while they are saved.
     options.NamesSavedIn = [&](const std::string& folder) {

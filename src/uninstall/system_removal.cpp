@@ -16,6 +16,7 @@
 #include "shared/file_polling.h"
 #include "shared/installer_record.h"
 #include "shared/kv_error.h"
+#include "shared/lock_file_hold.h"
 #include "shared/opened_folder.h"
 #include "shared/program_mutex.h"
 #include "shared/system_folder.h"
@@ -246,15 +247,28 @@ std::vector<FolderEntry> EntriesOfSystem(const OpenedFolder& system, TRemovalRep
   }
 }
 
-// The hold's files, once the hold is let go, as the folder now lists them
-// (a member's removal keeps the ones the installation keeps).
+// What is left of the hold once it is let go, as the folder now lists it (a
+// member's removal keeps what the installation keeps): the folder of the
+// programs' leases, with whatever dead lease is in it, and an earlier
+// version's lock file. A claim still there is another taker's: judged
+// through the hold, it goes only when dead, and a live one is named.
 bool RemoveHoldFiles(const OpenedFolder& system, TRemover remover, TRemovalReport& report) {
   const std::set<std::string> held = LowerCaseSet(HoldFileNames());
   const std::set<std::string> kept =
       LowerCaseSet(remover == TRemover::Member ? InstallationRootFileNames() : std::vector<std::string>{});
   for (const FolderEntry& entry : EntriesOfSystem(system, report)) {
     const std::string name = AsciiLowerCase(entry.name);
-    if (entry.isFolder || !held.count(name) || kept.count(name)) continue;
+    if (!held.count(name) || kept.count(name)) continue;
+    if (entry.isFolder && !entry.isLink && name != AsciiLowerCase(kSystemInUseFileName)) {
+      const std::string shown = system.Path() + "/" + entry.name;
+      try {
+        if (DeleteLockFileUnlessHeldAt(system.Descriptor(), entry.name, shown).Held())
+          ReportLeft(shown, report);
+      } catch (const KvError&) {
+        ReportLeft(shown, report);
+      }
+      continue;
+    }
     if (!RemoveEntryOfSystem(system, entry.name, report)) return false;
   }
   return true;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QTimer>
+#include <filesystem>
+#include <system_error>
 
 #include "main/main_window_fixture.h"
 #include "shared/system_in_use.h"
@@ -48,12 +50,13 @@ TEST_F(MainWindowTest, AStartThatSetupKeepsOutIsToldAndCloses) {
   EXPECT_TRUE(SystemIsNotInUse(root.Path()));
 }
 
-// A test through a view of the folder deleted the program's InUse.Lck: the
-// program's next look makes it again.
+// A test through a view of the folder deleted the program's lease and the
+// folder of leases InUse.Lck: the program's next look makes them again.
 TEST_F(MainWindowTest, AnInUseFileDeletedUnderTheProgramIsMadeAgain) {
   SeedQuietSettings();
   StartWithoutAJob(LauncherEnvironment());
-  ASSERT_EQ(::unlink(SystemInUseFilePath(root.Path()).c_str()), 0);
+  std::error_code error;
+  ASSERT_GE(std::filesystem::remove_all(SystemInUseFilePath(root.Path()), error), 2u) << error.message();
   EXPECT_TRUE(SystemIsNotInUse(root.Path()));
   auto* look = window->findChild<QTimer*>(QStringLiteral("tmrSystemHold"));
   ASSERT_NE(look, nullptr);

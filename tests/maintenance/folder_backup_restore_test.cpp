@@ -174,7 +174,7 @@ TEST_F(FolderBackupRestore, RoundTripGivesTheFolderBackToTheByte) {
 
 TEST_F(FolderBackupRestore, ArchiveEntriesAreRelativeAndAStaleArchiveInTheFolderIsLeftOut) {
   test::WriteFileBytes(Folder() + "/" + kArchive, "an older archive lying in the folder");
-  // A job open elsewhere does not stop the backup; its lock file stays out,
+  // A job open elsewhere does not stop the backup; its claim stays out,
   // and so does the mark of a swap of the folder that is not settled.
   FileVariable lock;
   ASSERT_TRUE(LockJob(Root(), kFolder, 12, lock));
@@ -189,7 +189,8 @@ TEST_F(FolderBackupRestore, ArchiveEntriesAreRelativeAndAStaleArchiveInTheFolder
   EXPECT_TRUE(paths.count("Notes/Deep/Drawing.Txt"));
   EXPECT_TRUE(paths.count("Empty/"));
   EXPECT_FALSE(paths.count(kArchive));
-  EXPECT_FALSE(paths.count("Job_0012.Lck"));
+  // The job's claim is a folder with its holder's lease in it: neither goes.
+  for (const std::string& path : paths) EXPECT_FALSE(path.rfind("Job_0012.Lck", 0) == 0) << path;
   EXPECT_FALSE(paths.count(std::filesystem::path(FolderSwapMarkPath(Folder())).filename().string()));
   for (const std::string& path : paths) EXPECT_FALSE(Contains(path, Root())) << path;
 }

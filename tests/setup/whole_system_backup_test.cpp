@@ -18,9 +18,12 @@
 #include "shared/file_variable.h"
 #include "shared/number_text.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/system_in_use.h"
+#include "shared/system_removal_hold.h"
 #include "store/folder_restore_lock.h"
 #include "store/folder_swap_record.h"
 #include "store/job_lists.h"
+#include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -96,6 +99,32 @@ class WholeSystemBackupTest : public ::testing::Test {
   TempFolder documents;
   ScriptedUserMessages messages;
 };
+
+// What the backup meets while it runs: a job held open elsewhere (its
+// claim, a folder with the holder's lease open in it), setup's own holds at
+// the system's root, and the folder of the programs' leases. None is the
+// system's data, none is read, and the archive holds what it always did.
+TEST_F(WholeSystemBackupTest, TheClaimsHeldWhileItRunsStayOut) {
+  ASSERT_EQ(::unlink((system / "Data/Data_0001/Job_0001.Lck").c_str()), 0);
+  {
+    SystemInUseLock program;
+    ASSERT_TRUE(program.HoldShared(system.Path()));
+  }
+  FileVariable job;
+  ASSERT_TRUE(LockJob(system.Path(), 1, 1, job));
+  ASSERT_TRUE(std::filesystem::is_directory(system / "Data/Data_0001/Job_0001.Lck"));
+  SystemInstallationHold setup;
+  ASSERT_EQ(setup.TakeFor(system.Path()), SystemWorkHold::Take::Held);
+  const std::string name = "Oru172Backup.Zip";
+  const WholeSystemBackupOutcome outcome = WriteWholeSystemArchive(system.Path(), documents.Path(), name);
+  ASSERT_EQ(outcome.Result, WholeSystemBackupResult::Done) << outcome.Details;
+  FolderArchiveReader reader(documents / name);
+  reader.CheckEntries();
+  std::set<std::string> entries;
+  for (const ArchiveEntry& entry : reader.Entries()) entries.insert(entry.Path + (entry.IsFolder ? "/" : ""));
+  EXPECT_EQ(entries, (std::set<std::string>{"Ver.Txt", "Oru64/", "Oru64/Oru64.Exe", "Data/",
+                                            "Data/Data_0001/", "Data/Data_0001/Ww_0001"}));
+}
 
 TEST_F(WholeSystemBackupTest, ArchivesTheTreeWithoutWorkFilesAndReportsItsSize) {
   const std::string name = "Oru172Backup.Zip";

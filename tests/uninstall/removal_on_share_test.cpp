@@ -246,10 +246,10 @@ TEST_F(RemovalOnAShopsShare, TheMembersRemovalLeavesTheInstallationAndTheInstall
   std::set<std::string> installation;
   for (const std::string& entry : EntriesBelow(SystemOnServer())) {
     const std::string top = entry.substr(1, entry.find('/', 1) - 1);
-    // The in-use file goes with the removal's hold where the server keeps
-    // open files (its probe deletes it once free); the next program makes it again.
+    // The folder of the programs' leases stays with the installation whose
+    // programs make their leases in it; the removal leaves no lease there.
     for (const char* name : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Ver.Txt", "Installer.Txt", "Oru32",
-                             "Oru64", "Shadow", "Document", "Styles", "OpenSSL", "Fonts"})
+                             "Oru64", "Shadow", "Document", "Styles", "OpenSSL", "Fonts", "InUse.Lck"})
       if (top == name) installation.insert(entry);
   }
   ASSERT_TRUE(installation.count("/Oru64/Oru64.Exe"));
@@ -325,9 +325,8 @@ TEST_F(RemovalOnAShopsShare, TheQuestionAsksAboutWhatThisUsersRemovalWillDo) {
   EXPECT_NE(unknown.find("not started"), std::string::npos) << unknown;
   std::set<std::string> after = before;
   after.erase("/Installer.Txt");
-  // The in-use test asks the server by deleting the in-use lock file that no
-  // program holds; the next program to start makes it again.
-  after.erase("/InUse.Lck");
+  // The in-use test takes its own claim and lets it go: the folder of the
+  // programs' leases stays as it was.
   EXPECT_EQ(EntriesBelow(SystemOnServer()), after);
 }
 
@@ -338,12 +337,21 @@ TEST_F(RemovalOnAShopsShare, TheQuestionAsksAboutWhatThisUsersRemovalWillDo) {
 TEST_F(RemovalOnAShopsShare, WhileAMemberRunsTheSystemTheInstallersRemovalSaysItIsInUse) {
   FakeSleeper sleeper;
   std::set<std::string> before = EntriesBelow(SystemOnServer());
-  // The job's lock file, which the member's opening makes.
-  before.insert("/Data/Data_0009/Job_0001.Lck");
   SystemInUseLock running;
   ASSERT_TRUE(running.HoldShared(SystemSeenBy(Member())));
   FileVariable job;
   ASSERT_TRUE(LockJob(SystemSeenBy(Member()), 9, 1, job));
+  // The job's claim, which the member's opening makes, with its lease; and
+  // the running program's lease in the folder of leases.
+  const auto leafOf = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+  before.insert("/Data/Data_0009/Job_0001.Lck");
+  before.insert("/Data/Data_0009/Job_0001.Lck/" + leafOf(job.Name()));
+  before.insert("/InUse.Lck");
+  std::set<std::string> leases;
+  for (const std::string& entry : EntriesBelow(SystemOnServer()))
+    if (entry.rfind("/InUse.Lck/", 0) == 0) leases.insert(entry);
+  ASSERT_EQ(leases.size(), 1u);
+  before.insert(*leases.begin());
   ScriptedUserMessages messages;
   TfrmUninstall form(SystemSeenBy(Installer()));
   form.btnRemoveSystemClick();

@@ -1,7 +1,9 @@
 #pragma once
 // A program that starts while a removal deletes the system: before each
 // deletion inside the system folder (but of the hold's own files, which go
-// as the hold is let go, once nothing is left to run), a program takes its
+// as the hold is let go, once nothing is left to run: the leases in its
+// claims, deleted from the claim as opened, and the file a look at the
+// server's clock makes for a moment), a program takes its
 // hold on the system through seenFrom (the same folder, or the same folder
 // through another client of a share). Each must be refused and learn that
 // the system is being removed, the main program at its start-up checks,
@@ -14,6 +16,7 @@
 
 #include "platform/posix_io.h"
 #include "shared/environment.h"
+#include "shared/server_clock.h"
 #include "shared/startup_checks.h"
 #include "shared/system_in_use.h"
 #include "shared/system_removal_hold.h"
@@ -38,6 +41,10 @@ inline TRemovalReport RemoveWithProgramsStarting(const std::string& system, cons
     const std::string name = path.substr(path.rfind('/') + 1);
     for (const char* held : {"InUse.Lck", "InUseTest.Lck", "Removing.Lck"})
       if (name == held) return;
+    // A lease ("H.") of the removal's claims, or one taken aside ("B.") as
+    // a dead one is broken.
+    if (bareName && (name.rfind("H.", 0) == 0 || name.rfind("B.", 0) == 0)) return;
+    if (IsServerClockFileName(name)) return;
     inStart = true;
     SystemInUseLock starting;
     EXPECT_FALSE(starting.HoldShared(seenFrom)) << "started at " << path;

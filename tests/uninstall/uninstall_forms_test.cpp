@@ -106,7 +106,8 @@ TEST_F(UninstallFormTest, AnInUseTestThePlaceCannotAnswerIsToldAndNothingIsAsked
   TfrmUninstall form(system);
   {
     posix::FaultInjector faults;
-    faults.Fail(posix::Call::MakeDirectory, EACCES, 1 << 20, 0, "/InUseTest.Lck");
+    // The test's claim is made by its name in the system folder as opened.
+    faults.Fail(posix::Call::MakeDirectory, EACCES, 1 << 20, 0, "InUseTest.Lck");
     form.btnRemoveSystemClick();
   }
   ASSERT_EQ(messages.Shown().size(), 1u);
