@@ -156,13 +156,17 @@ std::string NewSystemStaging::InTheWayText() const {
   const OpenedFolder there(path_);
   if (!there.Opened()) return head + owner + "Move it away or install to another folder.";
   // Only asked, never taken: a live mark is another run's, on this
-  // computer or any other.
+  // computer or any other. Only a claim is asked: the hold's look deletes a
+  // plain file at the mark's name that nobody holds, and nothing in the
+  // folder is ours to change; such a file is told as a mark that may be
+  // another run's.
   bool marked = false;
   try {
-    marked = LookUpNameAt(there.Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName).Present();
-    if (marked &&
-        LockFileHolderAtLookingOnly(there.Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName)
-            .Held())
+    const NameLook mark =
+        LookUpNameAt(there.Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName);
+    marked = mark.Present();
+    if (mark.IsFolder() &&
+        LockFileHolderAtLookingOnly(there.Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName).Held())
       return AnotherRunInstallsText(path_);
   } catch (const KvError&) {
     // Told as a folder whose state is not known.

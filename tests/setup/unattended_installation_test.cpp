@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -352,6 +353,12 @@ TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystemWithItsR
     EXPECT_FALSE(run(kind, at).first);
     const bool left = FolderExists(partial).Present();
     EXPECT_FALSE(FolderExists(system).Present()) << "under its name before the run ended";
+    // A run killed between making its mark and the lease in it leaves a
+    // mark that stands for the lease's time, as a run at that step holds
+    // it: the next run here comes once that time has passed.
+    const std::string mark = partial + "/Quillet-New-System.Lck";
+    if (std::filesystem::is_directory(mark))
+      std::filesystem::last_write_time(mark, std::filesystem::last_write_time(mark) - std::chrono::hours(1));
     ::testing::internal::CaptureStderr();
     int code = InstallNewSystemUnattended(media.folder.Path(), system);
     std::string told = ::testing::internal::GetCapturedStderr();
@@ -516,11 +523,12 @@ TEST(UnattendedInstallation, ASecondRunIntoAFolderAnotherRunInstallsIntoTouchesN
   const int writes = WritesOfAWholeRun(media.folder.Path(), place / "counted");
   ASSERT_GT(writes, 2);
   // The first run paused at the first folder it makes once it holds its
-  // mark (a new folder's build beside it is made, then marked), and half-way.
+  // mark (a new folder's build beside it is made, then marked; the mark is
+  // a claim, a folder made in it), and half-way.
   for (const bool halfWay : {false, true}) {
     for (const bool empty : {false, true}) {
       const std::string kind = halfWay ? "write" : "mkdir";
-      const int pauseAt = halfWay ? writes / 2 : empty ? 0 : 1;
+      const int pauseAt = halfWay ? writes / 2 : empty ? 1 : 2;
       SCOPED_TRACE(std::string(empty ? "into an empty folder" : "into a folder that does not exist yet") +
                    ", the first run paused at " + kind + " " + std::to_string(pauseAt));
       const std::string system = place / (empty ? "empty" : "new");

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_variable.h"
@@ -39,7 +40,6 @@
 #include "store/job_opening.h"
 #include "store/job_paths.h"
 #include "store/jobs_set_aside_record.h"
-#include "store/lock_file_try.h"
 #include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
 #include "support/members_link_at_every_call.h"
@@ -525,7 +525,10 @@ TEST_F(InterruptedFolderSwap, ASpareCopyThatCannotBeDeletedKeepsNoJobFromOpening
     LeaveSwappedWithSpare();
     const bool held = std::string(kind.name) == "a file another open holds";
     FileVariable holder(FileKind::Untyped);
-    if (held) OpenLockFileOnce(Replaced() + "/Ww_0001", holder);
+    if (held) {
+      AssignFile(holder, Replaced() + "/Ww_0001");
+      OpenFileWithSharing(holder, FileAccess::ReadWrite, FileSharing::DenyBoth, false, false, 1);
+    }
     for (int opening = 0; opening < 2; ++opening) {
       posix::FaultInjector faults;
       kind.keep(faults);
@@ -570,7 +573,8 @@ TEST_F(InterruptedFolderSwap, AHeldSaveOfTheFoldersMarkKeepsTheSwapsLeftoversUnt
     const std::string halfMadeSave = TemporaryFileNameFor(FolderSwapMarkPath(Live()));
     test::WriteFileBytes(halfMadeSave, "");
     FileVariable killedClientsHold(FileKind::Untyped);
-    OpenLockFileOnce(halfMadeSave, killedClientsHold);
+    AssignFile(killedClientsHold, halfMadeSave);
+    OpenFileWithSharing(killedClientsHold, FileAccess::ReadWrite, FileSharing::DenyBoth, false, false, 1);
     const std::string inPlace = Which();
     const std::string beside = kind.recorded ? Replaced() : Upgraded();
     for (int opening = 0; opening < 2; ++opening) {
@@ -1348,11 +1352,11 @@ TEST(FolderSwap, TheRestoreLockAndAnAbandonedRestoresRemovalTurnNothingOutward) 
 }
 
 // What a member may put at the restore lock's name in the folder of
-// folders: a link to a file of theirs, a FIFO, a folder; on a local folder,
-// where the lock is the hold, and through a bindfs view, where the hold is
-// the open file. Taking the lock, probing it and an opening's removal of
-// what a restore left each tell it naming the lock file; nothing is
-// followed, waited on or deleted.
+// folders: a link to a file of theirs, a FIFO (a folder there is a claim,
+// judged as any); on a local folder and through a bindfs view. Taking the
+// lock and an opening's removal of what a restore left tell it naming the
+// lock file, and the probe names it and its owner; nothing is followed,
+// waited on or deleted.
 TEST(FolderSwap, ANameAtTheRestoreLockThatIsNoFileIsToldNamingIt) {
   struct Planted {
     const char* what;
@@ -1362,7 +1366,6 @@ TEST(FolderSwap, ANameAtTheRestoreLockThatIsNoFileIsToldNamingIt) {
       {"a link", [](const std::string& at,
                     const std::string& target) { return ::symlink(target.c_str(), at.c_str()); }},
       {"a FIFO", [](const std::string& at, const std::string&) { return ::mkfifo(at.c_str(), 0666); }},
-      {"a folder", [](const std::string& at, const std::string&) { return ::mkdir(at.c_str(), 0777); }},
   };
   for (const bool throughView : {false, true}) {
     SCOPED_TRACE(throughView ? "through a bindfs view" : "a local folder");
@@ -1384,19 +1387,21 @@ TEST(FolderSwap, ANameAtTheRestoreLockThatIsNoFileIsToldNamingIt) {
       test::WriteFileBytes(target, "kept");
       const std::string lockPath = FolderRestoreLockPath(root, kFolder);
       ASSERT_EQ(item.make(lockPath, target), 0);
-      const auto toldNamingIt = [&](const std::function<void()>& run) {
+      const auto toldNamingIt = [&](const std::function<void()>& run, const std::string& told) {
         try {
           run();
           ADD_FAILURE() << "not told";
         } catch (const KvNotAPlainFileError& e) {
-          EXPECT_EQ(std::string(e.what()), NotAPlainFileText(lockPath));
+          EXPECT_EQ(std::string(e.what()), told);
         }
       };
+      const std::string toldByATake = NotAPlainFileText(lockPath);
       FolderRestoreLock lock;
-      toldNamingIt([&] { (void)LockFolderRestore(root, kFolder, lock); });
+      toldNamingIt([&] { (void)LockFolderRestore(root, kFolder, lock); }, toldByATake);
       EXPECT_FALSE(lock.IsOpen());
-      toldNamingIt([&] { (void)FolderRestoreLockHeld(root, kFolder); });
-      toldNamingIt([&] { RemoveAbandonedFolderRestore(root, kFolder); });
+      toldNamingIt([&] { (void)FolderRestoreLockHeld(root, kFolder); },
+                   NotALockText(lockPath, posix::UserNameOfId(posix::EffectiveUserId())));
+      toldNamingIt([&] { RemoveAbandonedFolderRestore(root, kFolder); }, toldByATake);
       EXPECT_TRUE(fs::exists(fs::symlink_status(lockPath)));
       EXPECT_EQ(test::ReadFileBytes(target), "kept");
       fs::remove(lockPath);

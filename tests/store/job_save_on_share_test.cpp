@@ -2,8 +2,8 @@
 // through smbnetfs) while a second client of the share, another computer,
 // holds the job's files open, as its backup of the folder reads them: the
 // server refuses to replace a file another client holds open, and smbnetfs
-// tells that refusal as EEXIST; and a save on one computer after smbnetfs
-// let go of its hold on the job. Skipped, with the reason, where samba,
+// tells that refusal as EEXIST; and a save on one computer while its hold
+// on the job stands and after it was lost. Skipped, with the reason, where samba,
 // smbnetfs, root or /dev/fuse is missing; with KV_REQUIRE_TEST_TOOLS=1 that
 // fails instead.
 #include <fcntl.h>
@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 
 #include "platform/posix_io.h"
@@ -93,24 +92,25 @@ TEST(JobSaveOnAnSmbShare, ASaveFinishesWhileAnotherComputerHoldsItsFilesOpen) {
 }
 
 // Every file of the folder as the server keeps it, by name: what no client's
-// cache makes up.
+// cache makes up. The jobs' claims are folders, and no file of the folder.
 std::map<std::string, std::string> FilesOnServer(const std::string& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+    if (!entry.is_directory()) files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
   return files;
 }
 
-// smbnetfs lets go of every file a computer holds on the server when one of
-// its calls meets another client's delete of a name, and tells the program
-// nothing (here the first client's connections are ended, which is that
-// loss). The open job's save asks first whether its hold still stands: when
-// nobody came meanwhile it is held again and the save goes through; when the
-// other computer opened the job meanwhile and saved it, our save is refused
-// before it writes anything, the lines and the unsaved changes stay, and the
-// other computer's files and hold stay as they were. A look at the lock file
-// that fails is no answer either way: raised, nothing written or let go.
-TEST(JobSaveOnAShopsShare, ASaveAfterTheClientLetGoOfTheJobsHoldGoesThroughOnlyWhileTheHoldStands) {
+// The open job's save asks first whether its hold still stands. While it
+// stands the save goes through, and the other computer finds the job in
+// use; a look at the hold that fails is no answer either way: raised,
+// naming the job's lock, nothing written or let go, and once the look
+// passes the save goes through. Once the hold was lost (another computer
+// judged its lease dead and broke it, as a breaker does on the server: the
+// lease taken aside and deleted, the claim removed) and that computer
+// opened the job and saved it, our save is refused before it writes
+// anything, the lines and the unsaved changes stay, and the other
+// computer's files and hold stay as they were.
+TEST(JobSaveOnAShopsShare, ASaveGoesThroughOnlyWhileTheJobsHoldStands) {
   if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
   ShopUsers users;
   ASSERT_TRUE(users.Made());
@@ -124,25 +124,32 @@ TEST(JobSaveOnAShopsShare, ASaveAfterTheClientLetGoOfTheJobsHoldGoesThroughOnlyW
   const std::string rootThere = share.SecondClientPath() + "/Shop";
   ForceDirectoriesWithRetries(root + "/Data");
   CreateFolderDirectory(root, 7);
-  const std::string folderWithin = GetFolderDirectory(root, 7).substr(share.Path().size() + 1);
-  const std::string folderOnServer = SmbShare::BaseFolder() + "/share/" + folderWithin;
-  const auto serverHasOpen = [&](int job) {
-    std::string why;
-    const std::optional<bool> open =
-        share.ServerHasOpen(JobLockFilePathUnder(root, 7, job).substr(share.Path().size() + 1), why);
-    if (!open) ADD_FAILURE() << why;
-    return open.value_or(false);
+  const std::string onServer = SmbShare::BaseFolder() + "/share/";
+  const std::string folderOnServer = onServer + GetFolderDirectory(root, 7).substr(share.Path().size() + 1);
+  const auto claimOnServer = [&](int job) {
+    return onServer + JobLockFilePathUnder(root, 7, job).substr(share.Path().size() + 1);
+  };
+  const auto breakHoldOnServer = [&](int job) {
+    const std::string claim = claimOnServer(job);
+    for (const auto& entry : std::filesystem::directory_iterator(claim)) {
+      if (!entry.path().filename().string().starts_with("H.")) continue;
+      const std::string aside = claim + "/B.broken";
+      std::filesystem::rename(entry.path(), aside);
+      std::filesystem::remove(aside);
+    }
+    std::filesystem::remove(claim);
   };
 
-  enum class Meanwhile { Nobody, OtherComputerOpens, LookFails };
+  enum class Meanwhile { Nobody, LookFails, HoldBrokenAndJobOpenedThere };
   struct Case {
     const char* what;
     int job;
     Meanwhile meanwhile;
   };
   const Case cases[] = {{"nobody came meanwhile", 1, Meanwhile::Nobody},
-                        {"the other computer opened the job", 2, Meanwhile::OtherComputerOpens},
-                        {"the look at the lock file fails", 3, Meanwhile::LookFails}};
+                        {"the look at the hold fails", 2, Meanwhile::LookFails},
+                        {"the hold was broken and the other computer opened the job", 3,
+                         Meanwhile::HoldBrokenAndJobOpenedThere}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteEmptyJobTypes(root, 7, c.job, 'E');
@@ -162,18 +169,14 @@ TEST(JobSaveOnAShopsShare, ASaveAfterTheClientLetGoOfTheJobsHoldGoesThroughOnlyW
                     {StoreLine(kTypeAngle, "L1", 4, 720, "ours")});
     const TMaterialList ours = here.MaterialList();
     ASSERT_EQ(here.UnsavedChangeCount(), 1);
-    ASSERT_TRUE(serverHasOpen(c.job));
-
-    ASSERT_GT(share.EndFirstClientsConnections(), 0);
-    bool letGo = false;
-    for (int look = 0; look < 500 && !letGo; ++look) letGo = !serverHasOpen(c.job);
-    ASSERT_TRUE(letGo) << "the server kept the first computer's lock file open";
+    ASSERT_TRUE(std::filesystem::is_directory(claimOnServer(c.job)));
 
     OpenJob there;
     there.RootDir = rootThere;
     FileVariable lockThere;
     HeldLockFileMark markThere;
-    if (c.meanwhile == Meanwhile::OtherComputerOpens) {
+    if (c.meanwhile == Meanwhile::HoldBrokenAndJobOpenedThere) {
+      breakHoldOnServer(c.job);
       ASSERT_FALSE(OpenExistingJob(there, 7, c.job, {}, lockThere, markThere).Refused());
       TMaterialList theirLines = {StoreLine(kTypeBar, "b9", 12, 96, "theirs")};
       TTypesPresent theirPresent{};
@@ -182,7 +185,7 @@ TEST(JobSaveOnAShopsShare, ASaveAfterTheClientLetGoOfTheJobsHoldGoesThroughOnlyW
     }
     const std::map<std::string, std::string> before = FilesOnServer(folderOnServer);
 
-    if (c.meanwhile == Meanwhile::OtherComputerOpens) {
+    if (c.meanwhile == Meanwhile::HoldBrokenAndJobOpenedThere) {
       try {
         here.SaveLines(TTypesToWrite::AllTypes);
         ADD_FAILURE() << "the save went through";
@@ -193,13 +196,12 @@ TEST(JobSaveOnAShopsShare, ASaveAfterTheClientLetGoOfTheJobsHoldGoesThroughOnlyW
       EXPECT_TRUE(here.HoldLost());
       EXPECT_EQ(here.UnsavedChangeCount(), 1);
       EXPECT_EQ(here.MaterialList(), ours);
-      EXPECT_TRUE(serverHasOpen(c.job)) << "the other computer's hold";
-      EXPECT_TRUE(lockThere.IsOpen());
+      EXPECT_TRUE(lockThere.IsOpen()) << "the other computer's hold";
       EXPECT_TRUE(JobIsLocked(root, 7, c.job));
     } else {
       if (c.meanwhile == Meanwhile::LookFails) {
         // A look that fails for good is no answer: raised after the file
-        // layer's retries, naming the lock file, with nothing written and
+        // layer's retries, naming the job's lock, with nothing written and
         // nothing let go; asked again once it passes, the hold stands.
         posix::FaultInjector calls;
         calls.Fail(posix::Call::Status, EIO, 1000, 0, "Job" + GetJobFileSuffix(c.job) + ".Lck");
@@ -221,7 +223,6 @@ TEST(JobSaveOnAShopsShare, ASaveAfterTheClientLetGoOfTheJobsHoldGoesThroughOnlyW
       EXPECT_NO_THROW(here.SaveLines(TTypesToWrite::AllTypes));
       EXPECT_FALSE(here.HoldLost());
       EXPECT_EQ(here.UnsavedChangeCount(), 0);
-      EXPECT_TRUE(serverHasOpen(c.job)) << "the hold was not taken again";
       EXPECT_EQ(OpenExistingJob(there, 7, c.job, {}, lockThere, markThere).Kind, TJobRefusalKind::InUse);
       TMaterialList loaded;
       int count = -1;
@@ -234,7 +235,7 @@ TEST(JobSaveOnAShopsShare, ASaveAfterTheClientLetGoOfTheJobsHoldGoesThroughOnlyW
     heldThere.Folder.Index = 7;
     heldThere.Job.Index = c.job;
     UnlockJob(heldThere, lockThere);
-    EXPECT_FALSE(serverHasOpen(c.job));
+    EXPECT_FALSE(std::filesystem::exists(claimOnServer(c.job))) << "a hold was left";
   }
 }
 

@@ -68,10 +68,10 @@ TEST(NewFolderOfMembers, NothingAMembersLinkLeadsToIsDeletedOrWritten) {
   }
 }
 
-// The place's restore lock, which a share's client may let go of unseen, is
-// lost as the place's job list is taken: nothing of the earlier folder is
-// deleted, and the user is told. Through a FUSE view, where locks do not
-// reach the lock file, as on a share.
+// The place's restore lock, whose lease another computer may break once it
+// judged it dead, is lost as the place's job list is taken: nothing of the
+// earlier folder is deleted, and the user is told. Through a FUSE view, as
+// on a share, the lease broken on the serving side.
 TEST(NewFolderPlace, APlaceWhoseHoldWasLostIsLeftAsItWas) {
   namespace fs = std::filesystem;
   test::FakeSleeper sleeper;
@@ -89,8 +89,18 @@ TEST(NewFolderPlace, APlaceWhoseHoldWasLostIsLeftAsItWas) {
   {
     posix::FaultInjector calls;
     calls.Watch(posix::Call::Open, [&](const std::string& path) {
-      if (lost || !path.ends_with("/Directry") || !fs::exists(lockFile)) return;
+      if (lost || !path.ends_with("/Directry") || !fs::is_directory(lockFile)) return;
       lost = true;
+      // Broken as another computer's breaker breaks a lease it judged dead,
+      // on the serving side: taken aside within the claim, deleted, and the
+      // claim removed. Nothing goes through the view, whose client keeps
+      // the lease open.
+      for (const auto& entry : fs::directory_iterator(lockFile)) {
+        if (!entry.path().filename().string().starts_with("H.")) continue;
+        const fs::path aside = fs::path(lockFile) / "B.broken";
+        fs::rename(entry.path(), aside);
+        fs::remove(aside);
+      }
       fs::remove(lockFile);
     });
     try {

@@ -382,7 +382,7 @@ TEST(OpenJobLines, ALoadReplacesTheLinesAndTellsTheViewsEvenWhenItFails) {
 
 // The open job's save on a local disk, where the job's lock is its hold:
 // held, the save writes the lines with no pause of the file layer's, the
-// check costing nothing; once a save found the hold lost (its lock file let
+// check costing nothing; once a save found the hold lost (its lease let
 // go), every later save is refused before it writes, keeping the lines and
 // the unsaved changes.
 TEST(OpenJobSave, ASaveWritesWhileTheJobIsHeldAndNothingOnceItsHoldWasLost) {
@@ -405,7 +405,7 @@ TEST(OpenJobSave, ASaveWritesWhileTheJobIsHeldAndNothingOnceItsHoldWasLost) {
     FileVariable lock;
     HeldLockFileMark mark;
     ASSERT_FALSE(OpenExistingJob(job, 7, 12, {}, lock, mark).Refused());
-    EXPECT_FALSE(mark.known) << "where locks cross the lock is the hold";
+    EXPECT_TRUE(mark.known) << "the hold is known by its lease";
     FillJobSlot(job, kOpenJobSlot, "Shop", 7, "Beams", 12, std::move(lock), mark);
     ReadJobTypes(root.Path(), 7, 12, job.Settings.dimensionSystem, job.Settings.typesPresentAtLastWrite);
     job.LoadLines();
@@ -417,7 +417,8 @@ TEST(OpenJobSave, ASaveWritesWhileTheJobIsHeldAndNothingOnceItsHoldWasLost) {
     const std::string folder = GetFolderDirectory(root.Path(), 7);
     std::map<std::string, std::string> filesBefore;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-      filesBefore[entry.path().filename().string()] = test::ReadFileBytes(entry.path().string());
+      if (!entry.is_directory())
+        filesBefore[entry.path().filename().string()] = test::ReadFileBytes(entry.path().string());
     test::FakeSleeper sleeper;
     if (holdLost) {
       try {
@@ -428,7 +429,8 @@ TEST(OpenJobSave, ASaveWritesWhileTheJobIsHeldAndNothingOnceItsHoldWasLost) {
       }
       std::map<std::string, std::string> filesAfter;
       for (const auto& entry : std::filesystem::directory_iterator(folder))
-        filesAfter[entry.path().filename().string()] = test::ReadFileBytes(entry.path().string());
+        if (!entry.is_directory())
+          filesAfter[entry.path().filename().string()] = test::ReadFileBytes(entry.path().string());
       EXPECT_EQ(filesAfter, filesBefore);
       EXPECT_EQ(job.UnsavedChangeCount(), 1);
     } else {

@@ -142,6 +142,19 @@ TEST_F(StagingFolderClearing, AnOpeningRemovesThisUsersFoldersSetAsideWhateverIt
       posix::FaultInjector faults;
       faults.Fail(posix::Call::Open, EACCES, 1 << 30, 0, othersMark);
       if (c.times > 0) faults.Fail(c.call, EIO, c.times, 0, c.pathPart);
+      // The take of the restore lock lists its own claim right after it made
+      // its lease there: that listing is the hold's, which raises when it
+      // fails as any take does, not a look at what lies beside the folder.
+      // It is let through; every look after it fails as before.
+      faults.Before(
+          posix::Call::Open,
+          [&] {
+            faults.ClearRules();
+            faults.Before(posix::Call::ListDirectory, [] {});
+            faults.Fail(posix::Call::Open, EACCES, 1 << 30, 0, othersMark);
+            if (c.times == 1 << 30) faults.Fail(c.call, EIO, c.times, 0, c.pathPart);
+          },
+          0, "H.");
       EXPECT_NO_THROW(RemoveAbandonedFolderRestore(Root(), kFolder));
     }
     EXPECT_EQ(fs::exists(mine), !c.removed);

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <filesystem>
+#include <string>
 
 #include "shared/app_state.h"
 #include "shared/file_folder_ops.h"
@@ -129,6 +131,12 @@ class TargetJobPromptsTest : public ::testing::Test {
     openJob_.FolderAndJobSlots[kSecondJobSlot] = Slot(root_.Path(), 8, "Yard", 13, "Job B");
     return LockJob(root_.Path(), 8, 13, openJob_.JobLockFiles[kSecondJobSlot]);
   }
+  // The job's claim a slot holds: the folder its lease lies in.
+  static std::string ClaimOf(const FileVariable& lock) {
+    const std::string& lease = lock.Name();
+    const std::size_t slash = lease.rfind('/');
+    return slash == std::string::npos ? std::string() : lease.substr(0, slash);
+  }
   void TearDown() override {
     for (int slot = 1; slot <= kJobSlotCount; ++slot) {
       UnlockJob(openJob_.FolderAndJobSlots[slot], openJob_.JobLockFiles[slot]);
@@ -160,7 +168,7 @@ TEST_F(TargetJobPromptsTest, NoReleasesTheTargetAndKeepsTheOpenJob) {
   EXPECT_EQ(openJob_.FolderAndJobSlots[kOpenJobSlot].Job.Index, 12);
   EXPECT_TRUE(openJob_.JobLockFiles[kOpenJobSlot].IsOpen());
   EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
-  EXPECT_FALSE(FileExists(JobLockFilePathUnder(root_.Path(), 8, 13)).Present());
+  EXPECT_FALSE(std::filesystem::exists(JobLockFilePathUnder(root_.Path(), 8, 13)));
   EXPECT_FALSE(openJob_.JobLockFiles[kSecondJobSlot].IsOpen());
   EXPECT_EQ(openJob_.FolderAndJobSlots[kSecondJobSlot].Folder.Index, 0);
   EXPECT_EQ(openJob_.FolderAndJobSlots[kSecondJobSlot].Job.Index, 0);
@@ -179,9 +187,9 @@ TEST_F(TargetJobPromptsTest, YesMakesTheTargetTheOpenJobStillLockedByThisProgram
   EXPECT_EQ(open.Job.Name, "Job B");
   EXPECT_EQ(open.Job.FilenameSuffix, "_0013");
   EXPECT_TRUE(openJob_.JobLockFiles[kOpenJobSlot].IsOpen());
-  EXPECT_EQ(openJob_.JobLockFiles[kOpenJobSlot].Name(), JobLockFilePathUnder(root_.Path(), 8, 13));
+  EXPECT_EQ(ClaimOf(openJob_.JobLockFiles[kOpenJobSlot]), JobLockFilePathUnder(root_.Path(), 8, 13));
   EXPECT_TRUE(JobIsLocked(root_.Path(), 8, 13));
-  EXPECT_FALSE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)).Present());
+  EXPECT_FALSE(std::filesystem::exists(JobLockFilePathUnder(root_.Path(), 7, 12)));
   EXPECT_FALSE(openJob_.JobLockFiles[kSecondJobSlot].IsOpen());
   EXPECT_EQ(openJob_.FolderAndJobSlots[kSecondJobSlot].Job.Index, 0);
   EXPECT_EQ(QDir::currentPath().toStdString(), GetFolderDirectory(root_.Path(), 8));
@@ -210,7 +218,7 @@ TEST_F(TargetJobPromptsTest, YesForATargetThatCannotBeLockedKeepsTheOpenJob) {
 
   EXPECT_EQ(openJob_.FolderAndJobSlots[kOpenJobSlot].Job.Index, 12);
   EXPECT_TRUE(openJob_.JobLockFiles[kOpenJobSlot].IsOpen());
-  EXPECT_TRUE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)).Present());
+  EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
   EXPECT_EQ(openJob_.FolderAndJobSlots[kSecondJobSlot].Job.Index, 0);
   EXPECT_FALSE(openJob_.JobLockFiles[kSecondJobSlot].IsOpen());
   EXPECT_EQ(mainWindow_.windowTitle(), "Kelvatro   <Job A>");
@@ -223,9 +231,9 @@ TEST_F(TargetJobPromptsTest, YesForATargetThatCannotBeLockedKeepsTheOpenJob) {
   messages.Answer(MessageButton::Yes);
   EXPECT_TRUE(AskToOpenTargetJob(openJob_, kTargetJobCopied, {}));
   EXPECT_EQ(openJob_.FolderAndJobSlots[kOpenJobSlot].Job.Index, 13);
-  EXPECT_EQ(openJob_.JobLockFiles[kOpenJobSlot].Name(), JobLockFilePathUnder(root_.Path(), 8, 13));
+  EXPECT_EQ(ClaimOf(openJob_.JobLockFiles[kOpenJobSlot]), JobLockFilePathUnder(root_.Path(), 8, 13));
   EXPECT_TRUE(JobIsLocked(root_.Path(), 8, 13));
-  EXPECT_FALSE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)).Present());
+  EXPECT_FALSE(std::filesystem::exists(JobLockFilePathUnder(root_.Path(), 7, 12)));
   EXPECT_FALSE(openJob_.JobLockFiles[kSecondJobSlot].IsOpen());
 }
 
