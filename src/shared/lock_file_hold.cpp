@@ -427,7 +427,7 @@ bool OtherLeaseIn(int claimFd, const std::string& ours) {
 }
 
 HoldReach TakeClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
-  if (lockFile.IsOpen()) CloseFileIgnoringErrors(lockFile);
+  if (lockFile.IsOpen()) LetGoLost(lockFile);
   for (int round = 0; round < kTakeRounds; ++round) {
     const posix::Result made = posix::MakeDirectoryAt(place.parentFd, place.name, 0770);
     if (!made.Ok()) {
@@ -454,7 +454,18 @@ HoldReach TakeClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
       posix::UnlinkAt(place.parentFd, place.name, true);
       throw;
     }
-    if (OtherLeaseIn(claim.fd, LeafOf(lockFile.Name()))) {
+    bool another = false;
+    try {
+      another = OtherLeaseIn(claim.fd, LeafOf(lockFile.Name()));
+    } catch (const KvError&) {
+      // Not known to be ours alone: let go of the lease, and of the claim
+      // when nothing else is in it, so that neither the holder's open nor
+      // the keeper's stays with a take that failed.
+      LetGoOfLease(claim.fd, lockFile);
+      posix::UnlinkAt(place.parentFd, place.name, true);
+      throw;
+    }
+    if (another) {
       LetGoOfLease(claim.fd, lockFile);
       RaiseHeld();
     }

@@ -81,8 +81,10 @@ TEST_F(JobLocksTest, OneHolderInThisProgramAndTheProbeSeesOurOwnLock) {
 
   FileVariable first;
   ASSERT_TRUE(LockJob(root_.Path(), 7, 12, first));
-  EXPECT_TRUE(FileExists(path).Present());
-  EXPECT_EQ(FileSizeByName(path), 0);
+  // The claim is a folder at the lock's name, holding the lease we hold.
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_EQ(std::filesystem::path(first.Name()).parent_path().string(), path);
+  EXPECT_TRUE(NameStillNamesOpenFile(first));
   EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
   EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 13));
 
@@ -231,10 +233,12 @@ TEST_F(JobLocksTest, ALockFileDeletedWhileItWasTakenIsNoLock) {
       bool acted = false;
       // The probe of the restore lock opens it by its name in the folder of
       // folders as opened.
+      const std::string lockName = std::filesystem::path(lockPath).filename();
       faults.Watch(posix::Call::Open, [&](const std::string& path) {
-        lockFileOpened |= path == lockPath;
+        lockFileOpened |= path == lockName;
         if (path != restoreLockName || !lockFileOpened || std::exchange(acted, true)) return;
-        std::filesystem::remove(lockPath);
+        // The claim goes with the lease the opening holds in it.
+        std::filesystem::remove_all(lockPath);
         if (anotherTakesIt) {
           EXPECT_TRUE(LockJob(root_.Path(), 7, 1, theirs));
         }
