@@ -30,6 +30,8 @@ constexpr char kAsidePrefix[] = "B.";
 // How often a take meets a dead claim, breaks it and tries its mkdir again
 // before it counts the claim as held (other takers keep winning).
 constexpr int kTakeRounds = 3;
+// The time a released claim is given (1 January 2000), far past any lease.
+constexpr std::int64_t kReleasedClaimSeconds = 946684800;
 
 void LetGoLost(FileVariable& lockFile);
 
@@ -436,7 +438,7 @@ bool OtherLeaseIn(int claimFd, const std::string& ours) {
 }
 
 HoldReach TakeClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
-  if (lockFile.IsOpen()) CloseFileIgnoringErrors(lockFile);
+  if (lockFile.IsOpen()) LetGoLost(lockFile);
   for (int round = 0; round < kTakeRounds; ++round) {
     const posix::Result made = posix::MakeDirectoryAt(place.parentFd, place.name, 0770);
     if (!made.Ok()) {
@@ -463,13 +465,45 @@ HoldReach TakeClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
       posix::UnlinkAt(place.parentFd, place.name, true);
       throw;
     }
-    if (OtherLeaseIn(claim.fd, LeafOf(lockFile.Name()))) {
+    bool another = false;
+    try {
+      another = OtherLeaseIn(claim.fd, LeafOf(lockFile.Name()));
+    } catch (const KvError&) {
+      // Not known to be ours alone: let go of the lease, and of the claim
+      // when nothing else is in it, so that neither the holder's open nor
+      // the keeper's stays with a take that failed.
+      LetGoOfLease(claim.fd, lockFile);
+      posix::UnlinkAt(place.parentFd, place.name, true);
+      throw;
+    }
+    if (another) {
       LetGoOfLease(claim.fd, lockFile);
       RaiseHeld();
     }
     return HoldReach::EveryComputer;
   }
   RaiseHeld();
+}
+
+// Removes a claim just emptied of its holder's lease. Its removal that
+// fails is tried again through the file layer's retry rule while the
+// failure may pass: an empty claim left behind counts as a taker's between
+// its mkdir and its lease, and keeps everyone out for a lease's time. One
+// that still fails is left for its judge; anything else in it keeps it.
+void RemoveReleasedClaim(const ClaimPlace& place) {
+  try {
+    RetryFileOperation(
+        CurrentRetryPolicy().shortPauseMs,
+        [&] { return "The following folder could not be removed: \r\n" + place.shown; },
+        [&] {
+          const posix::Result removed = posix::UnlinkAt(place.parentFd, place.name, true);
+          if (removed.Ok() || removed.error == ENOENT || removed.error == ENOTEMPTY ||
+              removed.error == EEXIST)
+            return;
+          RaiseErrno(removed.error);
+        });
+  } catch (const KvError&) {
+  }
 }
 
 // Lets go of the claim at place held in lockFile: the lease, then the claim
@@ -488,7 +522,12 @@ void ReleaseClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
     return;
   }
   LetGoOfLease(claim.fd, lockFile);
-  posix::UnlinkAt(place.parentFd, place.name, true);
+  // Dated long past through the claim as opened, so that an empty claim a
+  // removal that failed leaves behind is no taker's between its mkdir and
+  // its lease but dead, and goes at its next judging. (A place that keeps
+  // its own times leaves it to run out.)
+  posix::SetModificationTimeOfDescriptor(claim.fd, kReleasedClaimSeconds, 0);
+  RemoveReleasedClaim(place);
 }
 
 // What a look through a held descriptor answers once the hold is gone from

@@ -103,10 +103,17 @@ class HoldLostBeforeTheSwap : public ShopShareSuite {
           fs::exists(OnServer(tree) + "/Data/" + stagingName + "/Data/Data_0007"))
         return;
       handedOver = true;
-      ASSERT_TRUE(ServerHasOpen(lockWithin));
+      // The restore lock is a claim: the server keeps the lease in it open.
+      std::string leaseWithin;
+      const std::string claimName = fs::path(lockWithin).filename().string();
+      for (const auto& entry : fs::directory_iterator(OnServer(tree) + "/Data/" + claimName))
+        if (entry.path().filename().string().rfind("H.", 0) == 0)
+          leaseWithin = lockWithin + "/" + entry.path().filename().string();
+      ASSERT_FALSE(leaseWithin.empty()) << "no lease in the restore lock's claim";
+      ASSERT_TRUE(ServerHasOpen(leaseWithin));
       ASSERT_GT(share_->EndFirstClientsConnections(), 0);
       bool letGo = false;
-      for (int look = 0; look < 500 && !letGo; ++look) letGo = !ServerHasOpen(lockWithin);
+      for (int look = 0; look < 500 && !letGo; ++look) letGo = !ServerHasOpen(leaseWithin);
       ASSERT_TRUE(letGo) << "the server kept the restore lock open";
       if (meanwhile == Meanwhile::Nothing) return;
       if (meanwhile == Meanwhile::OpensAJob) {

@@ -255,8 +255,8 @@ TEST_F(FolderJobMaintenance, DeletingFoldersAsksTwiceAndKeepsTheDirectoriesOfThe
 }
 
 // The folder's restore lock, which a share's client may let go of unseen,
-// is lost once the deletion has asked its questions (its lock file deleted
-// the way another computer may, or every look at it failing): the folder
+// is lost once the deletion has asked its questions (its claim removed the
+// way another computer may, or every look at it failing): the folder
 // stays listed with every job and file, and the user is told. Through a
 // FUSE view, where locks do not reach the file itself, as on a share.
 TEST_F(FolderJobMaintenance, ADeletionWhoseHoldOfTheFolderWasLostChangesNothing) {
@@ -265,7 +265,7 @@ TEST_F(FolderJobMaintenance, ADeletionWhoseHoldOfTheFolderWasLostChangesNothing)
   if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
   for (const bool looksFail : {false, true}) {
     for (const int folder : {12, 60}) {
-      SCOPED_TRACE(std::string(looksFail ? "the looks fail" : "the lock file deleted") + ", folder " +
+      SCOPED_TRACE(std::string(looksFail ? "the looks fail" : "the claim removed") + ", folder " +
                    std::to_string(folder));
       const std::string lockName = FolderRestoreStagingRoot("", folder).substr(1) + ".Lck";
       const auto before = test::EveryNameBelow(Root());
@@ -280,7 +280,7 @@ TEST_F(FolderJobMaintenance, ADeletionWhoseHoldOfTheFolderWasLostChangesNothing)
           if (looksFail)
             calls.Fail(posix::Call::Status, EIO, 1 << 30, 0, lockName);
           else
-            std::filesystem::remove(Root() + "/" + lockName);
+            std::filesystem::remove_all(Root() + "/" + lockName);
         });
         EXPECT_FALSE(DeleteFolderOfDataTree(view.Path(), folder, folder == 12 ? "Gamma" : "Delta", noJob_));
       }
@@ -292,7 +292,7 @@ TEST_F(FolderJobMaintenance, ADeletionWhoseHoldOfTheFolderWasLostChangesNothing)
         EXPECT_EQ(messages.Texts().back(),
                   FolderDeletionHoldLostText(GetFolderDirectory(view.Path(), folder)));
       std::error_code ignored;
-      std::filesystem::remove(Root() + "/" + lockName, ignored);
+      std::filesystem::remove_all(Root() + "/" + lockName, ignored);
       EXPECT_TRUE(test::EveryNameBelow(Root()) == before) << "the deletion changed the data tree";
     }
   }

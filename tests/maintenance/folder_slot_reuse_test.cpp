@@ -431,6 +431,9 @@ TEST_F(FolderSlotReuse, JobDeletionThatFailsLeavesNothingForTheNextJobInTheSlot)
       if (success) ++figures.falseSuccesses;
       continue;
     }
+    // A claim of the job that a failed removal left is dead: its next
+    // judging takes it away.
+    EXPECT_FALSE(JobIsLocked(Root(), 12, 1));
     if (success && !filesOfJob1().empty()) {
       ++figures.falseSuccesses;
       ADD_FAILURE() << "deleted, with:" << ::testing::PrintToString(filesOfJob1());

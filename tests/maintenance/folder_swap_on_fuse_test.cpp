@@ -92,7 +92,9 @@ class FolderSwapOnFuse : public ::testing::Test {
   }
   void LoseHold(posix::FaultInjector& calls, Meanwhile meanwhile) const {
     if (meanwhile == Meanwhile::LockFileDeleted)
-      ASSERT_EQ(::unlink(FolderRestoreLockPath(backing_.Path(), kFolder).c_str()), 0);
+      // The claim goes with the lease in it, as another computer's breaking
+      // of it takes it.
+      ASSERT_GT(std::filesystem::remove_all(FolderRestoreLockPath(backing_.Path(), kFolder)), 1u);
     else
       calls.Fail(posix::Call::Status, EIO, 1 << 30, 0, FolderRestoreLockPath(Root(), kFolder));
   }

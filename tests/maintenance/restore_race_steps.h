@@ -18,12 +18,19 @@ constexpr posix::Call kRestoreSteppingCalls[] = {
     posix::Call::MakeDirectory, posix::Call::RemoveDirectory, posix::Call::ListDirectory,
     posix::Call::RenameStep};
 
-// Whether the job's name in the folder names the lock file held in lock.
+// Whether the job's claim in the folder holds the lease held in lock: the
+// lease's name is one in the claim at path, and it names the file held.
 inline bool LockFileInPlace(const std::string& path, const FileVariable& lock) {
+  const std::string lease = lock.Name();
+  if (!lock.IsOpen() || lease.rfind(path + "/", 0) != 0 ||
+      lease.find('/', path.size() + 1) != std::string::npos)
+    return false;
+  posix::FileStatus claim;
   posix::FileStatus mine;
   posix::FileStatus there;
-  return lock.IsOpen() && posix::StatusOfDescriptor(lock.Handle(), mine).Ok() &&
-         posix::Status(path, false, there).Ok() && mine.device == there.device && mine.inode == there.inode;
+  return posix::Status(path, false, claim).Ok() && claim.type == posix::FileType::Directory &&
+         posix::StatusOfDescriptor(lock.Handle(), mine).Ok() && posix::Status(lease, false, there).Ok() &&
+         mine.device == there.device && mine.inode == there.inode;
 }
 
 }  // namespace kv::test

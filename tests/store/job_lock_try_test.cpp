@@ -1,10 +1,10 @@
-// A try at a job's lock that fails part way never takes the lock file from
-// a process that got hold of it meanwhile: one holder at a time.
+// A try at a job's lock that fails part way never takes the claim from a
+// process that holds it: one holder at a time.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <memory>
+#include <filesystem>
 #include <string>
 
 #include "platform/posix_io.h"
@@ -13,7 +13,7 @@
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
-#include "support/lock_holder_process.h"
+#include "support/hold_taker_process.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -27,11 +27,19 @@ ino_t InodeOf(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
-// Another process opens the lock file this try has just made and takes it
-// before our share locks are tested; our test then fails (EIO). A failed
-// test says nothing of a holder: the other keeps its file, this try finds
-// the job held, and once the other lets go the job is ours.
-TEST(JobLockTry, ALockTestThatFailsLeavesTheFileToTheProcessThatTookIt) {
+// The one lease in the claim at path; empty when there is none.
+std::string LeaseIn(const std::string& path) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(path, error))
+    if (entry.path().filename().string().rfind("H.", 0) == 0) return entry.path().filename().string();
+  return {};
+}
+
+// Another process holds the job's claim; our test of its lease's share
+// locks fails (EIO). A failed test says nothing of a holder: the other keeps
+// its claim and its lease, this try finds the job held, and once the other
+// lets go the job is ours.
+TEST(JobLockTry, ALockTestThatFailsLeavesTheClaimToTheProcessThatHoldsIt) {
   test::TempFolder root;
   test::FakeSleeper sleeper;
   test::ScriptedUserMessages messages;
@@ -40,41 +48,35 @@ TEST(JobLockTry, ALockTestThatFailsLeavesTheFileToTheProcessThatTookIt) {
   CreateFolderDirectory(root.Path(), 7);
   const std::string path = JobLockFilePathUnder(root.Path(), 7, 12);
 
-  std::unique_ptr<test::LockHolderProcess> other;
-  ino_t taken = 0;
+  test::HoldTakerProcess other("lock", path);
+  ASSERT_TRUE(other.Holds()) << other.FirstLine();
+  const ino_t claim = InodeOf(path);
+  const std::string lease = LeaseIn(path);
+  ASSERT_FALSE(lease.empty());
+  const ino_t leaseInode = InodeOf(path + "/" + lease);
   FileVariable lock;
   bool locked = false;
   {
     posix::FaultInjector faults;
-    // Armed by our create of the lock file: before the first of our four
-    // share locks is placed the other takes the file; the first test of
-    // them (the fifth lock call; the other's action is the first) fails.
+    // Armed by our open of the other's lease to judge it: the test of its
+    // share locks fails.
     faults.Before(
-        Call::Open,
-        [&] {
-          faults.Before(Call::Lock, [&] {
-            other = std::make_unique<test::LockHolderProcess>(path, "18");
-            taken = InodeOf(path);
-          });
-          faults.Fail(Call::Lock, EIO, 1, 3);
-        },
-        0, "Job_0012.Lck");
+        Call::Open, [&] { faults.Fail(Call::Lock, EIO, 1, 0); }, 0, lease);
     locked = LockJob(root.Path(), 7, 12, lock);
     EXPECT_EQ(faults.Failed(), 1) << "our lock test failed";
   }
-  ASSERT_TRUE(other && other->Held());
   EXPECT_FALSE(locked) << "two holders of one job";
   EXPECT_FALSE(lock.IsOpen());
-  EXPECT_NE(taken, 0u);
-  EXPECT_EQ(InodeOf(path), taken) << "the other's lock file was removed or replaced";
+  EXPECT_EQ(InodeOf(path), claim) << "the other's claim was removed or replaced";
+  EXPECT_EQ(InodeOf(path + "/" + lease), leaseInode) << "the other's lease was broken";
   EXPECT_TRUE(JobIsLocked(root.Path(), 7, 12));
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0].rfind("Job could not be locked.\r\n\r\nClose the Kelvatro program", 0), 0u)
       << messages.Texts()[0];
 
-  other->Release();
+  other.Stop();
+  EXPECT_FALSE(std::filesystem::exists(path));
   ASSERT_TRUE(LockJob(root.Path(), 7, 12, lock));
-  EXPECT_EQ(InodeOf(path), taken) << "a lock file nobody holds is locked, not replaced";
   TFolderAndJobCombo record;
   record.Folder.Index = 7;
   record.Job.Index = 12;

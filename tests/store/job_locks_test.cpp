@@ -81,8 +81,10 @@ TEST_F(JobLocksTest, OneHolderInThisProgramAndTheProbeSeesOurOwnLock) {
 
   FileVariable first;
   ASSERT_TRUE(LockJob(root_.Path(), 7, 12, first));
-  EXPECT_TRUE(FileExists(path).Present());
-  EXPECT_EQ(FileSizeByName(path), 0);
+  // The claim is a folder at the lock's name, holding the lease we hold.
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_EQ(std::filesystem::path(first.Name()).parent_path().string(), path);
+  EXPECT_TRUE(NameStillNamesOpenFile(first));
   EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
   EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 13));
 
@@ -125,7 +127,8 @@ TEST_F(JobLocksTest, UnlockWithoutAJobOrWithoutTheLockRemovesNothing) {
   FileVariable neverLocked;
   UnlockJob(stranger, neverLocked);
   EXPECT_EQ(stranger.Job.Index, 0);
-  EXPECT_TRUE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)).Present());
+  EXPECT_TRUE(std::filesystem::is_directory(JobLockFilePathUnder(root_.Path(), 7, 12)));
+  EXPECT_TRUE(NameStillNamesOpenFile(mine));
   EXPECT_TRUE(JobIsLocked(root_.Path(), 7, 12));
 
   TFolderAndJobCombo record = Record(7, 12);
@@ -229,12 +232,14 @@ TEST_F(JobLocksTest, ALockFileDeletedWhileItWasTakenIsNoLock) {
       posix::FaultInjector faults;
       bool lockFileOpened = false;
       bool acted = false;
-      // The probe of the restore lock opens it by its name in the folder of
-      // folders as opened.
-      faults.Watch(posix::Call::Open, [&](const std::string& path) {
-        lockFileOpened |= path == lockPath;
+      const std::string lockName = std::filesystem::path(lockPath).filename();
+      faults.Watch(posix::Call::Open, [&](const std::string& path) { lockFileOpened |= path == lockName; });
+      // The probe of the restore lock looks at it by its name in the folder
+      // of folders as opened.
+      faults.Watch(posix::Call::Status, [&](const std::string& path) {
         if (path != restoreLockName || !lockFileOpened || std::exchange(acted, true)) return;
-        std::filesystem::remove(lockPath);
+        // The claim goes with the lease the opening holds in it.
+        std::filesystem::remove_all(lockPath);
         if (anotherTakesIt) {
           EXPECT_TRUE(LockJob(root_.Path(), 7, 1, theirs));
         }
@@ -261,15 +266,16 @@ TEST_F(JobLocksTest, ALockFileDeletedWhileItWasTakenIsNoLock) {
   }
 }
 
-// A look that fails once while the lock is being taken: at the status of
-// the opened lock file (look 0) or at its name (1), at the folder of
-// folders where the probe of the folder's restore lock opens it (2; the
-// system folder and it as opened are looked at next, 3 and 4), or, once
-// both are had, at the lock file and its name again (5 and 6: does the name
-// still lead to the file held?). A failure that may
-// pass is tried again and the lock is had; any other ends it at once, naming
-// the file looked at and the reason. A lock file made by this try does not
-// stay behind, and one left by someone else stays unless this try held it.
+// A look that fails once while the lock is being taken, counted from the
+// open of the lease in the job's claim: at the status of the opened lease
+// (look 0) or at its name (1), at the folder of folders where the probe of
+// the folder's restore lock looks at it (3; the system folder and it as
+// opened are looked at next, 4 and 5), or, once both are had, at the lease
+// and its name again (7 and 8: does the name still lead to the lease held?).
+// A failure that may pass is tried again and the lock is had; any other
+// ends it at once, naming the file looked at and the reason. A claim made by
+// this try does not stay behind, nor does an earlier version's lock file
+// nobody held.
 TEST_F(JobLocksTest, AFailedLookAtTheLockFileIsTriedAgainOnlyWhenItMayPass) {
   const std::string path = JobLockFilePathUnder(root_.Path(), 7, 12);
   const std::string opening = LockFailureText(path);
@@ -290,20 +296,20 @@ TEST_F(JobLocksTest, AFailedLookAtTheLockFileIsTriedAgainOnlyWhenItMayPass) {
   const Case cases[] = {
       {0, EIO, ""},
       {1, EIO, ""},
-      {2, EIO, ""},
-      {5, EIO, ""},
-      {6, EIO, ""},
+      {3, EIO, ""},
+      {7, EIO, ""},
+      {8, EIO, ""},
       {0, ESTALE, ""},
       {1, ESTALE, ""},
-      {5, ESTALE, ""},
-      {6, ESTALE, ""},
+      {7, ESTALE, ""},
+      {8, ESTALE, ""},
       {0, EACCES, "Permission denied"},
       {1, EACCES, "Permission denied"},
       {1, EPERM, "Operation not permitted"},
-      {2, EACCES, "Permission denied"},
-      {5, EACCES, "Permission denied"},
-      {6, EACCES, "Permission denied"},
-      {6, EPERM, "Operation not permitted"},
+      {3, EACCES, "Permission denied"},
+      {7, EACCES, "Permission denied"},
+      {8, EACCES, "Permission denied"},
+      {8, EPERM, "Operation not permitted"},
   };
   for (const Case& c : cases) {
     for (const bool leftover : {false, true}) {
@@ -319,8 +325,7 @@ TEST_F(JobLocksTest, AFailedLookAtTheLockFileIsTriedAgainOnlyWhenItMayPass) {
       {
         posix::FaultInjector faults;
         faults.Before(
-            posix::Call::Open, [&] { faults.Fail(posix::Call::Status, c.error, 1, c.look); }, 0,
-            "Job_0012.Lck");
+            posix::Call::Open, [&] { faults.Fail(posix::Call::Status, c.error, 1, c.look); }, 0, "H.");
         locked = LockJob(root_.Path(), 7, 12, lock);
         EXPECT_EQ(faults.Failed(), 1);
       }
@@ -337,12 +342,12 @@ TEST_F(JobLocksTest, AFailedLookAtTheLockFileIsTriedAgainOnlyWhenItMayPass) {
       EXPECT_FALSE(locked);
       EXPECT_FALSE(lock.IsOpen());
       ASSERT_EQ(messages.Texts().size(), 1u);
-      const std::string& start = c.look < 2 ? opening : c.look == 2 ? probing : lookingAgain;
+      const std::string& start = c.look < 3 ? opening : c.look == 3 ? probing : lookingAgain;
       EXPECT_EQ(messages.Texts()[0].rfind(start + c.reason, 0), 0u) << messages.Texts()[0];
       EXPECT_EQ(messages.Beeps(), 1);
       EXPECT_TRUE(sleeper_.Pauses().empty());
-      // A lock file this try held goes with it, whoever made it.
-      EXPECT_EQ(FileExists(path).Present(), leftover && c.look < 2);
+      // The claim this try made goes with it.
+      EXPECT_FALSE(std::filesystem::exists(path));
       EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 12));
     }
   }
@@ -355,12 +360,12 @@ TEST_F(JobLocksTest, AFailedLookAtTheLockFileIsTriedAgainOnlyWhenItMayPass) {
 TEST_F(JobLocksTest, ALookThatNeverPassesIsToldAfterTheRetries) {
   const std::string path = JobLockFilePathUnder(root_.Path(), 7, 12);
   struct Case {
-    int firstFailing;  // the look of the lock file (as numbered above) from which all fail
+    int firstFailing;  // the look (as numbered above) from which all fail
     std::string start;
   };
   const Case cases[] = {
       {0, LockFailureText(path)},
-      {5,
+      {7,
        "Job could not be locked.\r\n\r\nJob could not be locked while its lock file could not be looked "
        "at.\r\n" +
            path + "\r\n\r\nStandard exception message: "},
@@ -373,14 +378,14 @@ TEST_F(JobLocksTest, ALookThatNeverPassesIsToldAfterTheRetries) {
     FileVariable lock;
     {
       posix::FaultInjector faults;
-      // From the first look, those at the lock file's name; after the lock
-      // is had, every look (the one at the open file names no file).
+      // From the first look, those at the lease's name; after the lock is
+      // had, every look (the one at the open file names no file).
       if (c.firstFailing == 0)
-        faults.Fail(posix::Call::Status, EIO, 1 << 30, 0, "Job_0012.Lck");
+        faults.Fail(posix::Call::Status, EIO, 1 << 30, 0, "H.");
       else
         faults.Before(
             posix::Call::Open, [&] { faults.Fail(posix::Call::Status, EIO, 1 << 30, c.firstFailing); }, 0,
-            "Job_0012.Lck");
+            "H.");
       EXPECT_FALSE(LockJob(root_.Path(), 7, 12, lock));
     }
     EXPECT_FALSE(lock.IsOpen());
@@ -428,9 +433,9 @@ TEST_F(JobLocksTest, LockOfAKilledHolderCanBeTakenAgain) {
     EXPECT_EQ(messages.Texts().size(), 1u);
   }
 
-  holder.kill();  // SIGKILL: no unlock, the lock file stays behind
+  holder.kill();  // SIGKILL: no unlock, the claim stays behind
   ASSERT_TRUE(holder.waitForFinished(30000));
-  EXPECT_TRUE(FileExists(JobLockFilePathUnder(root_.Path(), 7, 12)).Present());
+  EXPECT_TRUE(std::filesystem::is_directory(JobLockFilePathUnder(root_.Path(), 7, 12)));
   EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 12));
 
   FileVariable mine;

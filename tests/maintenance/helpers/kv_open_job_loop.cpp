@@ -46,12 +46,17 @@ class SilentMessages final : public kv::UserMessages {
   std::string firstFailure;
 };
 
-// Whether the job's name in the folder names the lock file we hold.
+// Whether the job's claim in the folder holds the lease we hold: the
+// lease's name is one in the claim at path, and it names the file held.
 bool LockFileInPlace(const std::string& path, const kv::FileVariable& lock) {
+  const std::string lease = lock.Name();
+  if (lease.rfind(path + "/", 0) != 0 || lease.find('/', path.size() + 1) != std::string::npos) return false;
+  kv::posix::FileStatus claim;
   kv::posix::FileStatus mine;
   kv::posix::FileStatus there;
-  return kv::posix::StatusOfDescriptor(lock.Handle(), mine).Ok() &&
-         kv::posix::Status(path, false, there).Ok() && mine.device == there.device &&
+  return kv::posix::Status(path, false, claim).Ok() && claim.type == kv::posix::FileType::Directory &&
+         kv::posix::StatusOfDescriptor(lock.Handle(), mine).Ok() &&
+         kv::posix::Status(lease, false, there).Ok() && mine.device == there.device &&
          mine.inode == there.inode;
 }
 
