@@ -1,15 +1,45 @@
 #include "launcher/main_program_launch.h"
 
+#include <cerrno>
 #include <system_error>
 
 #include "shared/clock.h"
+#include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/program_mutex.h"
+#include "shared/program_to_start.h"
 
 namespace kv {
 
 bool TMainProgramLaunch::Start(const TLaunchPlan& plan) {
   plan_ = plan;
-  startError_ = child_.Start(plan.ProgramPath(), plan.Arguments(), plan.SystemFolder);
+  refusal_.clear();
+  startError_ = 0;
+  try {
+    // The system folder is the group's (its members replace the shared
+    // files at its root by renaming), so what counts is what is opened
+    // beneath it; a local copy lies in the user's own private folder.
+    const OpenedFolder base(plan.BaseFolder);
+    const TProgramOwners owners =
+        plan.BaseFolder == plan.SystemFolder ? SystemProgramOwners(base) : OwnProgramOwners();
+    TProgramToStart program;
+    try {
+      program = OpenProgramToStartWithRetries(base, plan.Program, owners, false);
+    } catch (const KvInOutError& e) {
+      // A program that could not be opened: told as every failed start is.
+      startError_ = e.ErrorCode() != 0 ? e.ErrorCode() : EIO;
+    }
+    refusal_ = program.Refusal();
+    if (program.Safe())
+      startError_ = child_.StartOpenedProgram(program.Descriptor(), plan.ProgramPath(), plan.Arguments(),
+                                              plan.SystemFolder);
+    else if (!refusal_.empty())
+      startError_ = program.Error();
+  } catch (const KvError& e) {
+    // A look that failed: nothing is started, and the user is told why.
+    refusal_ = e.what();
+    startError_ = e.ErrorCode() != 0 ? e.ErrorCode() : EIO;
+  }
   if (startError_ != 0) {
     state_ = TLaunchState::NotStarted;
     return false;

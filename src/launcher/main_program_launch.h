@@ -24,13 +24,21 @@ enum class TLaunchState { NotStarted, Waiting, Signalled, ChildEnded, TimedOut }
 class TMainProgramLaunch {
  public:
   // Starts the plan's program with its arguments in the system folder (no
-  // shell). False when it could not be started; StartError() says why.
+  // shell), only when it is safe to (shared/program_to_start.h): of root or
+  // the system's installer, or in the user's own local copy of the user's or
+  // root's, and no other user may change it or a folder on its way below
+  // the folder it starts from; what starts is the file judged, through its
+  // descriptor. False when it was not started; StartError() says why, and
+  // Refusal() tells a program judged unsafe to the user.
   bool Start(const TLaunchPlan& plan);
   // One look at the mutex and the child; the time comes from the clock in
   // effect (shared/clock.h).
   TLaunchState Poll();
   TLaunchState State() const { return state_; }
   int StartError() const { return startError_; }
+  // Why the program was judged unsafe to start, naming it and its owner;
+  // empty otherwise.
+  const std::string& Refusal() const { return refusal_; }
   int ChildExitCode() const { return child_.ExitCode(); }
   // 0, or why the child's end could not be read (its exit code is then none).
   int ChildWaitError() const { return child_.WaitError(); }
@@ -41,6 +49,7 @@ class TMainProgramLaunch {
   posix::ChildProcess child_;
   TLaunchState state_ = TLaunchState::NotStarted;
   int startError_ = 0;
+  std::string refusal_;
   std::int64_t startedAt_ = 0;
 };
 

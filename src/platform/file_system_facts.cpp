@@ -116,6 +116,15 @@ bool OpenItemShowsTrueOwners(int descriptor) {
   return TypeShowsTrueOwners(static_cast<std::uint32_t>(info.f_type));
 }
 
+int ReadOpenItemShowsTrueOwners(int descriptor, bool& shows) {
+  shows = false;
+  struct statfs info {};
+  if (descriptor < 0) return EBADF;
+  if (fstatfs(descriptor, &info) != 0) return errno;
+  shows = TypeShowsTrueOwners(static_cast<std::uint32_t>(info.f_type));
+  return 0;
+}
+
 bool OpenItemStampsEveryChange(int descriptor) {
   constexpr std::uint32_t kStampingFileSystemTypes[] = {
       0xEF53,      // ext2, ext3, ext4

@@ -43,6 +43,9 @@ std::string MachineIdentity();
 // O_PATH too): what was judged is what is used, whatever its name names by
 // then.
 bool OpenItemShowsTrueOwners(int descriptor);
+// The same, told apart from a look that failed: 0 with shows set, or the
+// errno of the look.
+int ReadOpenItemShowsTrueOwners(int descriptor, bool& shows);
 
 // True when the open item lies on a file system of this computer that
 // stamps change times itself, with this computer's clock, at every change:

@@ -61,6 +61,24 @@ std::string UserNameOfId(unsigned userId) {
   return ReadUser(static_cast<uid_t>(userId), name, home) ? name : std::string();
 }
 
+int ReadUserIdOfName(const std::string& name, bool& found, unsigned& userId) {
+  found = false;
+  std::vector<char> buffer;
+  passwd entry{};
+  buffer.resize(16384);
+  int error = 0;
+  passwd* result = nullptr;
+  while ((error = getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &result)) == ERANGE &&
+         buffer.size() < (1u << 22))
+    buffer.resize(buffer.size() * 2);
+  // "Not found" comes back as 0 or as one of these, by the C library's choice.
+  if (error == ENOENT || error == ESRCH || error == EBADF || error == EPERM) error = 0;
+  if (error != 0) return error;
+  found = result != nullptr;
+  if (found) userId = entry.pw_uid;
+  return 0;
+}
+
 bool ReadUserNameAndGroup(unsigned userId, std::string& name, unsigned& groupId) {
   std::string home;
   gid_t group = 0;

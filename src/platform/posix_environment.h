@@ -13,6 +13,9 @@ unsigned EffectiveUserId();
 // The name of the user with that id in the password database; empty when
 // there is none.
 std::string UserNameOfId(unsigned userId);
+// The id of the user of that name in the password database (found false
+// when there is none). Returns 0, or the errno of a lookup that failed.
+int ReadUserIdOfName(const std::string& name, bool& found, unsigned& userId);
 // The name and primary group of the user with that id; false when there is
 // no entry.
 bool ReadUserNameAndGroup(unsigned userId, std::string& name, unsigned& groupId);

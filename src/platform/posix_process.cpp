@@ -257,6 +257,17 @@ int ChildProcess::StartOwnProgram(const std::string& path, const std::vector<std
   return 0;
 }
 
+int ChildProcess::StartOpenedProgram(int programFile, const std::string& shownPath,
+                                     const std::vector<std::string>& arguments,
+                                     const std::string& workingFolder) {
+  ForgetChild();
+  int pid = -1;
+  if (const int error = SpawnOpened(programFile, shownPath, arguments, workingFolder, pid); error != 0)
+    return error;
+  TakeChild(pid);
+  return 0;
+}
+
 bool ChildProcess::WaitForExit(int timeoutMs) {
   if (pid_ <= 0 || ended_) return ended_;
   int status = 0;

@@ -35,6 +35,14 @@ class ChildProcess {
   int StartOwnProgram(const std::string& path, const std::vector<std::string>& arguments,
                       const std::string& workingFolder);
 
+  // Starts the program open at programFile, a descriptor the caller opened
+  // and checked (a place-only one, O_PATH, is enough), named shownPath in its
+  // argv[0]: what starts is that very file, whatever its name names by then.
+  // A fork and an exec of the descriptor, as a spawn cannot start one.
+  // Otherwise as Start.
+  int StartOpenedProgram(int programFile, const std::string& shownPath,
+                         const std::vector<std::string>& arguments, const std::string& workingFolder);
+
   // Waits at most timeoutMs (-1: without limit) for the child to end; true
   // once it has ended. Never sleeps: it waits on the child itself.
   bool WaitForExit(int timeoutMs);

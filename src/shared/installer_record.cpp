@@ -16,6 +16,7 @@
 #include "shared/kv_error.h"
 #include "shared/random_mark.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_opened_folder.h"
 #include "shared/string_routines.h"
 
 namespace kv {
@@ -157,6 +158,19 @@ std::optional<TInstallerRecord> ReadInstallerRecord(const std::string& systemFol
   std::string text;
   if (!ReadFileStartWithRetries(path, -1, text, kLongestRecord)) return TInstallerRecord{};
   return ParsedRecord(text);
+}
+
+std::optional<TInstallerRecord> ReadInstallerRecordIn(const OpenedFolder& system) {
+  std::optional<std::string> text;
+  try {
+    text =
+        ReadFileStartInFolderAt(system.Descriptor(), system.Path(), kInstallerRecordFileName, kLongestRecord);
+  } catch (const KvError& e) {
+    if (e.ErrorCode() != ELOOP) throw;
+    return TInstallerRecord{};
+  }
+  if (!text) return std::nullopt;
+  return ParsedRecord(*text);
 }
 
 std::string InstallerKeyFolder() {

@@ -66,6 +66,10 @@ struct TInstallerRecord {
 // The record of the system folder; none when there is no such file. Raises
 // KvError naming the file when it cannot be looked at or read.
 std::optional<TInstallerRecord> ReadInstallerRecord(const std::string& systemFolder);
+// The same through the system folder as a run opened it: the record's name
+// is looked up in that folder and a link there is never followed (a record
+// with no user and no key, as anything but a plain file is).
+std::optional<TInstallerRecord> ReadInstallerRecordIn(const OpenedFolder& system);
 
 // The folder of this user's keys; empty when no home is known.
 std::string InstallerKeyFolder();

@@ -41,6 +41,19 @@ bool NameHoldsWritten(int folderFd, const std::string& name, const std::string& 
   return SameFile(look.Status(), written) && look.Status().size == written.size;
 }
 
+// Deletes this save's own temporary file once let go of. A share that
+// refuses to delete an open file (a userspace SMB client) may still meet
+// our close on its way: a single delete at once would then leave the file
+// for good, in whatever folder the name led to by then.
+void DeleteOwnTemporary(int folderFd, const std::string& staged, const std::string& shown) {
+  if (posix::UnlinkAt(folderFd, staged, false).error != EBUSY) return;
+  try {
+    DeleteFileLetGoAt(folderFd, staged, "Could not erase the following file: \r\n" + shown);
+  } catch (const KvError&) {
+    // Left for the next save's clean-up, which deletes it once nobody holds it.
+  }
+}
+
 // A temporary file of our own, held from the moment it exists: made with an
 // exclusive create that follows no link, its share locks placed, and then
 // seen to be what its name names, since a clean-up may have taken and
@@ -77,7 +90,7 @@ int MakeHeldTemporary(int folderFd, const std::string& shownFolder, const std::s
     } catch (const KvError&) {
       // Held by this save alone, it goes with the save.
       posix::Close(fd);
-      posix::UnlinkAt(folderFd, staged, false);
+      DeleteOwnTemporary(folderFd, staged, Shown(shownFolder, staged));
       throw;
     }
     if (named) return fd;
@@ -113,7 +126,7 @@ void ReplaceFileInFolderAt(int folderFd, const std::string& shownFolder, const s
   // SMB client) would keep it.
   const ScopeExit cleanUp([&] {
     if (fd >= 0) posix::Close(fd);
-    if (!renamed) posix::UnlinkAt(folderFd, staged, false);
+    if (!renamed) DeleteOwnTemporary(folderFd, staged, shownStaged);
   });
   write(fd, shownStaged);
   if (const posix::Result r = posix::Sync(fd); !r.Ok()) Raise(shownStaged, r.error);
@@ -251,13 +264,20 @@ bool RemoveFileNobodyHoldsAt(int folderFd, const std::string& shownFolder, const
 
 bool RemoveAbandonedSavesInFolderAt(int folderFd, const std::string& shownFolder,
                                     const std::string& savedName) {
+  return RemoveAbandonedSavesInFolderAt(folderFd, shownFolder, [&savedName](const std::string& saved) {
+    return savedName.empty() || saved == savedName;
+  });
+}
+
+bool RemoveAbandonedSavesInFolderAt(int folderFd, const std::string& shownFolder,
+                                    const std::function<bool(const std::string& savedName)>& belongs) {
   std::vector<posix::DirectoryEntry> entries;
   if (!posix::ListDirectoryOfDescriptor(folderFd, entries).Ok()) return false;
   bool noneLeft = true;
   for (const posix::DirectoryEntry& entry : entries) {
     if (entry.type != posix::FileType::Regular) continue;
     const std::optional<std::string> saved = SavedNameOfTemporaryFile(entry.name);
-    if (!saved || (!savedName.empty() && *saved != savedName)) continue;
+    if (!saved || !belongs(*saved)) continue;
     if (!RemoveFileNobodyHoldsAt(folderFd, shownFolder, entry.name)) noneLeft = false;
   }
   return noneLeft;

@@ -77,6 +77,10 @@ bool RemoveFileNobodyHoldsAt(int folderFd, const std::string& shownFolder, const
 // folder that cannot be listed is left as it is. True when none is left.
 bool RemoveAbandonedSavesInFolderAt(int folderFd, const std::string& shownFolder,
                                     const std::string& savedName);
+// The same for the saves of every name that belongs (a list of the files of
+// a folder's root, say), in one listing of the folder.
+bool RemoveAbandonedSavesInFolderAt(int folderFd, const std::string& shownFolder,
+                                    const std::function<bool(const std::string& savedName)>& belongs);
 
 // Flushes the folder's entries to the disk; a folder that cannot be
 // flushed (some network file systems) is not an error.

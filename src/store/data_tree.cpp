@@ -13,8 +13,10 @@
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/lock_file_hold.h"
+#include "shared/opened_folder.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_opened_folder.h"
 #include "shared/scope_exit.h"
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
@@ -241,8 +243,13 @@ std::string NewFolderHoldLostText(const std::string& directory) {
 void RemoveAbandonedDataRootTemporaries(const std::string& dataRoot) {
   std::set<std::string> names;
   for (const std::string& path : DataRootFilePaths(dataRoot)) names.insert(path.substr(path.rfind('/') + 1));
-  RemoveAbandonedTemporaryFiles(
-      dataRoot, [&names](const std::string& savedName) { return names.count(savedName) > 0; });
+  // Through the data root as opened: its name may lead elsewhere by the time
+  // each file is deleted. Nothing opened, nothing is cleaned.
+  const OpenedFolder root(dataRoot);
+  if (!root.Opened()) return;
+  RemoveAbandonedSavesInFolderAt(root.Descriptor(), root.Path(), [&names](const std::string& savedName) {
+    return names.count(savedName) > 0;
+  });
 }
 
 bool SelectedFolderNoLongerExists(const std::string& dataRoot, const std::string& folderName,

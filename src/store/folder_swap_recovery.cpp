@@ -499,7 +499,19 @@ std::string FinishSwapWithoutRecord(const SwapFolders& folders, const std::strin
   const SwapNames names(dataRoot, folderNumber);
   const Content atUpgraded = ContentAt(folders, names.upgraded);
   const Content atReplaced = ContentAt(folders, names.replaced);
-  if (atUpgraded == Content::Absent && atReplaced == Content::Absent) return {};
+  if (atUpgraded == Content::Absent && atReplaced == Content::Absent) {
+    // No swap began, but a run killed or stopped as it marked the folder,
+    // before anything lay beside it, may have left a save of the mark in
+    // it, which nothing else leads an opening to: it goes here, once nobody
+    // holds it (on a share the run's client may still hold it a while: the
+    // next opening tries again).
+    if (folders.Look(names.live).IsFolder()) {
+      folders.StopUnlessInPlace([&] { return LeftText(folders); });
+      const OpenedFolder live(folders.Folders(), FileNameOfPath(names.live));
+      if (live.Opened()) RemoveAbandonedFolderSwapMarkSavesAt(live.Descriptor(), names.live);
+    }
+    return {};
+  }
   folders.StopUnlessInPlace([&] { return LeftText(folders); });
   const std::vector<std::string> nothingDone;
   const Content inPlace = ContentAt(folders, names.live);

@@ -5,11 +5,16 @@
 
 #include "platform/posix_io.h"
 #include "shared/blank_line.h"
+#include "shared/copy_into_opened_folder.h"
 #include "shared/drives.h"
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/place_hold_reach.h"
+#include "shared/program_to_start.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
 #include "shared/system_in_use.h"
 #include "shared/user_messages.h"
 #include "uninstall/second_stage.h"
@@ -19,6 +24,37 @@ namespace {
 
 // The copy is this user's program alone, in this user's own folder.
 constexpr unsigned kSecondStageCopyMode = 0700;
+
+[[noreturn]] void RaiseFailedCall(const std::string& shown, int error) {
+  throw KvInOutError(shown + ": " + posix::ErrorText(error), error);
+}
+
+void RaiseUnlessOpened(const OpenedFolder& folder) {
+  if (folder.Opened()) return;
+  const int error = folder.OpenFailedForMove() ? ENOENT : folder.OpenError();
+  throw KvInOutError("The folder " + folder.Path() + " could not be opened: " + posix::ErrorText(error),
+                     error);
+}
+
+// Every byte of the file open at in, from its start (a try again reads it
+// anew), into out.
+void CopyFromTheStart(int in, const std::string& source, int out, const std::string& staged) {
+  if (const posix::Result r = posix::Seek(in, 0, posix::Whence::Start); !r.Ok())
+    RaiseFailedCall(source, r.error);
+  std::vector<char> buffer(1 << 16);
+  while (true) {
+    const posix::Result got = posix::Read(in, buffer.data(), buffer.size());
+    if (!got.Ok()) RaiseFailedCall(source, got.error);
+    if (got.value == 0) return;
+    for (std::size_t done = 0; done < static_cast<std::size_t>(got.value);) {
+      const posix::Result put =
+          posix::Write(out, buffer.data() + done, static_cast<std::size_t>(got.value) - done);
+      if (!put.Ok()) RaiseFailedCall(staged, put.error);
+      if (put.value == 0) RaiseFailedCall(staged, ENOSPC);
+      done += static_cast<std::size_t>(put.value);
+    }
+  }
+}
 
 std::string Counted(int count, const std::string& thing) {
   return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
@@ -126,23 +162,30 @@ std::string CopySecondStageToTemporaryFolder(const std::string& location) {
   };
   if (temporary == "ERROR")
     return failed(std::string("The folder cannot be used: ") + kUserTempFolderRefusal + ".");
-  const std::string copy = temporary + "/" + kSecondStageProgramName;
-  std::string partial;
   try {
-    partial = UniqueFilePath(temporary, ".Tmp");
-    CopyFileWithRetries(location + "/" + kSecondStageProgramName, partial);
-    if (const posix::Result r = posix::ChangeMode(partial, kSecondStageCopyMode); !r.Ok())
-      throw KvInOutError("The file " + partial + " could not be made runnable: " + posix::ErrorText(r.error),
-                         r.error);
-    if (const posix::Result r = posix::RenameReplacing(partial, copy); !r.Ok())
-      throw KvInOutError(
-          "The file " + partial + " could not be renamed to " + copy + ": " + posix::ErrorText(r.error),
-          r.error);
+    // The system folder is the group's: a member may have put a program of
+    // their own at the name, which would run as this user.
+    const OpenedFolder system(location);
+    RaiseUnlessOpened(system);
+    const TProgramToStart source =
+        OpenProgramToStartWithRetries(system, kSecondStageProgramName, SystemProgramOwners(system), true);
+    if (!source.Safe()) return failed(source.Refusal());
+    // This user's own folder, which no other user may change.
+    const OpenedFolder into(temporary);
+    RaiseUnlessOpened(into);
+    RetryFileOperation(
+        CurrentRetryPolicy().shortPauseMs,
+        [&] { return "The file " + source.Path() + " could not be copied."; },
+        [&] {
+          PlaceFileInOpenedFolder(into, kSecondStageProgramName, kSecondStageCopyMode,
+                                  [&](int out, const std::string& staged) {
+                                    CopyFromTheStart(source.Descriptor(), source.Path(), out, staged);
+                                  });
+        });
   } catch (const KvError& e) {
-    if (!partial.empty()) DeleteFileIfPresent(partial, true);
     return failed(e.what());
   }
-  return copy;
+  return temporary + "/" + kSecondStageProgramName;
 }
 
 int StartSecondStage(const std::string& copy, const std::string& location, posix::ChildProcess& child) {

@@ -61,9 +61,12 @@ TRemovalCheck CheckSystemMayBeRemoved(const std::string& location);
 
 // Copies location/Dravik.Exe into the user's private temporary folder
 // (GetUserTempFolder: this user's alone, never a link), under a name of its
-// own first and then as Dravik.Exe, runnable by the user alone. Returns the
-// copy's path; empty after an error message that names the files and the
-// reason.
+// own first and then as Dravik.Exe, runnable by the user alone. Only a
+// program safe to start is copied (shared/program_to_start.h: of root or
+// the system's installer, and no other user may change it), and the copy is
+// made from the very file opened and judged, whatever its name names by
+// then. Returns the copy's path; empty after an error message that names
+// the files and the reason (a program of another user: its owner).
 std::string CopySecondStageToTemporaryFolder(const std::string& location);
 
 // Starts the copy with the location as its one argument, in the copy's

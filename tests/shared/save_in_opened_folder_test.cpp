@@ -186,5 +186,41 @@ TEST(SaveInOpenedFolder, ACopyOurOwnCloseStillHoldsOnAShareTakesItsNameOnceLetGo
   }
 }
 
+// A save stopped once its temporary file was made (the folder no longer the
+// one it began in, say) deletes that file, on a share too, where the delete
+// meets our own close on its way for a few looks: a single delete would
+// leave it for good in whatever folder the name then leads to (another
+// member's, through a client that follows names by path).
+TEST(SaveInOpenedFolder, ASaveStoppedAfterItsTemporaryFileWasMadeLeavesNoneOnAShareEither) {
+  struct Case {
+    const char* name;
+    int refusals;  // deletes refused (EBUSY) while our close is on its way
+  };
+  const Case cases[] = {
+      {"a place that deletes open files", 0},
+      {"a share: refused once", 1},
+      {"a share that sees our close two looks late", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder place;
+    test::FakeSleeper sleeper;
+    const OpenedFolder folder(place.Path());
+    int steps = 0;
+    posix::FaultInjector faults;
+    if (c.refusals > 0) faults.Fail(posix::Call::Unlink, EBUSY, c.refusals);
+    // The third look is the one after the temporary file was written.
+    EXPECT_THROW(SaveFileInFolderAt(folder.Descriptor(), place.Path(), "Data_0007.Swap.Txt", "record",
+                                    [&] {
+                                      if (++steps == 3) throw KvFolderMovedError("moved");
+                                    }),
+                 KvFolderMovedError);
+    faults.ClearRules();
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(TemporaryFiles(place.Path()), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(place.Path() + "/Data_0007.Swap.Txt"));
+  }
+}
+
 }  // namespace
 }  // namespace kv

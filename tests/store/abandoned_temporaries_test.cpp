@@ -24,6 +24,7 @@
 #include "store/job_save.h"
 #include "support/call_fault_sweep.h"
 #include "support/fake_sleeper.h"
+#include "support/members_link_at_every_call.h"
 #include "support/scripted_user_messages.h"
 #include "support/stat_fault_sweep.h"
 #include "support/temp_folder.h"
@@ -179,6 +180,23 @@ TEST_F(AbandonedTemporaries, KilledWritesLeaveOldOrNewAndNothingOnceStarted) {
     std::cout << write.name << " killed: " << figures.Describe() << std::endl;
   }
   EXPECT_GT(killsThatLeftTemporaryFiles, 0) << "no kill fell inside a write";
+}
+
+// A member who renames the data root away and puts a link to a folder of
+// theirs at its name, before any call of the start's clean-up, gets none of
+// their files deleted: the clean-up works in the data root as opened.
+TEST(AbandonedDataRootTemporaries, AreRemovedInTheDataRootAsOpenedNeverThroughAMembersLink) {
+  const std::string abandoned = ".folders.txt.~0123abcd.tmp";
+  test::MembersLinkSweep sweep;
+  sweep.lay = [&](const std::string& root, const std::string& theirs) {
+    for (const std::string& folder : {root, theirs}) test::WriteFileBytes(folder + "/" + abandoned, "half");
+  };
+  sweep.linkAt = "";
+  sweep.run = [](const std::string& root) { RemoveAbandonedDataRootTemporaries(root); };
+  sweep.undisturbed = [&](const std::string& root, const std::string&) {
+    EXPECT_FALSE(fs::exists(root + "/" + abandoned));
+  };
+  test::AtEveryCallPutAMembersLink(sweep);
 }
 
 }  // namespace

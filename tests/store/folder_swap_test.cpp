@@ -589,6 +589,29 @@ TEST_F(InterruptedFolderSwap, AHeldSaveOfTheFoldersMarkKeepsTheSwapsLeftoversUnt
   }
 }
 
+// A restore killed or stopped as it marked the folder, with nothing beside
+// the folder yet but its lock file (or its staging folder): the save of the
+// mark it left in the folder goes with the opening that puts right what the
+// restore left, once nobody holds it, not only where a swap lay beside.
+TEST_F(InterruptedFolderSwap, ASaveOfTheFoldersMarkLeftWithNothingBesideGoesWithTheNextOpening) {
+  for (const std::string& left : {LockPath(), FolderRestoreStagingRoot(Root(), kFolder)}) {
+    SCOPED_TRACE(left);
+    fs::remove_all(Root() + "/Data");
+    Copy(Live(), "old");
+    if (left == LockPath())
+      test::WriteFileBytes(left, "");
+    else
+      fs::create_directories(left);
+    const std::string halfMadeSave = TemporaryFileNameFor(FolderSwapMarkPath(Live()));
+    test::WriteFileBytes(halfMadeSave, "");
+    ASSERT_TRUE(OpenJob());
+    EXPECT_EQ(Which(), "old");
+    EXPECT_FALSE(fs::exists(halfMadeSave));
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_FALSE(fs::exists(FolderSwapMarkPath(Live())));
+  }
+}
+
 // Two users open jobs of the folder at once beside a spare copy with a file
 // that another program keeps open on a share that refuses to delete it: the
 // first tries the spare once while it holds the folder's restore lock, and

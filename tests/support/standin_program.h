@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,11 +18,14 @@ namespace kv::test {
 
 inline std::string StandInProgramPath() { return std::string(KV_TEST_HELPERS_DIR) + "/kv_main_standin"; }
 
-// Puts the stand-in at path (a link to it), creating the folder above.
+// Puts a copy of the stand-in at path (a program file of the test's user,
+// as an installation places it: a link there is never started), creating
+// the folder above.
 inline void PlaceStandIn(const std::string& path) {
   const std::string folder = path.substr(0, path.rfind('/'));
   mkdir(folder.c_str(), 0755);
-  symlink(StandInProgramPath().c_str(), path.c_str());
+  std::filesystem::copy_file(StandInProgramPath(), path, std::filesystem::copy_options::overwrite_existing);
+  chmod(path.c_str(), 0755);
 }
 
 // The stand-in's instructions for one test, in the environment its

@@ -114,8 +114,11 @@ void TfrmMain::tmrLaunchChildTimer() {
   }
   if (!launch_.Start(plan)) {
     // The system's error first, as every failed start of a program shows
-    // it, then what it means here.
-    ShowErrorMessage(StartFailureMessage(kCreateProcessName, launch_.StartError(), plan.ProgramPath()));
+    // it (or why the program was judged unsafe to start), then what it
+    // means here.
+    ShowErrorMessage(launch_.Refusal().empty()
+                         ? StartFailureMessage(kCreateProcessName, launch_.StartError(), plan.ProgramPath())
+                         : launch_.Refusal());
     ShowErrorMessage(LaunchFailedMessage(plan));
     Finish();
     return;

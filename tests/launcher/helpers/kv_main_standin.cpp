@@ -8,10 +8,14 @@
 //                       pausing a few milliseconds instead of seconds;
 //                       "exit:N": end at once with exit code N;
 //                       otherwise: record only;
+//   KV_STANDIN_SELF     a file that gets the size of the program file that
+//                       runs, which tells the stand-in from a copy of it
+//                       with bytes added (another user's program);
 //   KV_STANDIN_RELEASE  (signal and record-only modes) a file whose
 //                       appearance ends the program; without it, it ends
 //                       at once. The wait is bounded, so a broken test
 //                       cannot leave it behind for long.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,6 +62,17 @@ int main(int argc, char** argv) {
   if (mode == "signal" && (argc < 2 || !mutex.CreateWithRetries(argv[1]))) return 5;
   const std::string record = Environment("KV_STANDIN_RECORD");
   if (!record.empty() && !Record(record, argc, argv)) return 4;
+  if (const std::string self = Environment("KV_STANDIN_SELF"); !self.empty()) {
+    struct stat running {};
+    if (stat("/proc/self/exe", &running) != 0) return 4;
+    // Whole under another name first, as the record.
+    const std::string partial = self + ".partial";
+    std::FILE* out = std::fopen(partial.c_str(), "wb");
+    if (!out) return 4;
+    std::fprintf(out, "%lld", static_cast<long long>(running.st_size));
+    std::fclose(out);
+    if (std::rename(partial.c_str(), self.c_str()) != 0) return 4;
+  }
   if (mode.rfind("exit:", 0) == 0) return std::atoi(mode.c_str() + 5);
   const std::string release = Environment("KV_STANDIN_RELEASE");
   for (int tries = 0; !release.empty() && access(release.c_str(), F_OK) != 0; ++tries) {

@@ -1,0 +1,292 @@
+// A member of the shop's group renames the main program's folder away and
+// puts a folder of their own with their own Oru64.Exe at its name, in the
+// system folder every member may write: the launcher, as the installer or
+// as root, never starts the member's program. It starts the installer's, or
+// refuses and names the member. The member acts as a real user of the group
+// (the kernel decides what they may do), before the launch, and just before
+// each call the launch makes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "launcher/main_program_launch.h"
+#include "platform/posix_io.h"
+#include "support/bindfs_mount.h"
+#include "support/event_loop_wait.h"
+#include "support/required_tools.h"
+#include "support/scoped_environment.h"
+#include "support/shop_users.h"
+#include "support/standin_program.h"
+#include "support/temp_folder.h"
+
+namespace kv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+class MembersProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+    users_ = std::make_unique<ShopUsers>();
+    ASSERT_TRUE(users_->Made());
+    ASSERT_EQ(::chmod(place.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    environment.Set("XDG_RUNTIME_DIR", runtime).Set("KV_STANDIN_SELF", self);
+    // The system folder as a shop's installer leaves it: the group's, its
+    // programs the installer's alone.
+    ASSERT_EQ(::mkdir(system.c_str(), 0755), 0);
+    Give(system, Installer(), 02775);
+    WriteFileBytes(system + "/Installer.Txt",
+                   "User=" + users_->First() + "\r\nKey=0123456789abcdef0123456789abcdef\r\n");
+    Give(system + "/Installer.Txt", Installer(), 0644);
+    PlaceProgram(system + "/Oru64", Installer(), "");
+    // The member's own, laid out as the launcher expects, with bytes added
+    // to tell it from the installer's.
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0755), 0);
+    Give(theirs, Member(), 0755);
+    PlaceProgram(theirs + "/Oru64", Member(), "the member's");
+    plan.SystemFolder = system;
+    plan.BaseFolder = system;
+    plan.Program = kMainProgram64;
+    plan.MutexName = "Oru_1234_42_main";
+    plan.BackgroundCopyWord = "NoBackgroundCopyNeeded";
+  }
+
+  uid_t Installer() const { return ShopUsers::IdOf(users_->First()); }
+  uid_t Member() const { return ShopUsers::IdOf(users_->Second()); }
+
+  void Give(const std::string& path, uid_t owner, unsigned mode) {
+    EXPECT_EQ(::chown(path.c_str(), owner, users_->GroupId()), 0) << path;
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+  }
+
+  // A folder with the stand-in as Oru64.Exe, both the owner's alone.
+  void PlaceProgram(const std::string& folder, uid_t owner, const std::string& added) {
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string program = folder + "/Oru64.Exe";
+    fs::copy_file(StandInProgramPath(), program);
+    if (!added.empty()) AppendFileBytes(program, added);
+    Give(folder, owner, 0755);
+    Give(program, owner, 0755);
+  }
+
+  static void AppendFileBytes(const std::string& path, const std::string& bytes) {
+    WriteFileBytes(path, ReadFileBytes(path) + bytes);
+  }
+
+  // The member's act, as the member: the program folder renamed away and
+  // theirs put at its name.
+  bool MemberPutsTheirFolder() {
+    const ShopUsers::Run run = ShopUsers::RunAs(
+        users_->Second(), place / "member home", "/bin/sh",
+        {"-c",
+         QString::fromStdString("mv " + Quoted(system + "/Oru64") + " " + Quoted(system + "/Oru64 moved") +
+                                " && mv " + Quoted(theirs + "/Oru64") + " " + Quoted(system + "/Oru64"))},
+        30000);
+    return run.ended && run.exitCode == 0;
+  }
+
+  // What ran, by the size of its program file: the installer's program, the
+  // member's, or nothing.
+  enum class Ran { Nothing, Installers, Members };
+  Ran WhatRan() const {
+    if (::access(self.c_str(), F_OK) != 0) return Ran::Nothing;
+    const std::string size = ReadFileBytes(self);
+    return size == std::to_string(fs::file_size(StandInProgramPath())) ? Ran::Installers : Ran::Members;
+  }
+
+  // The launch, and what came of it: the installer's program started and
+  // ran, or nothing started and the refusal names the member's program.
+  void ExpectNoMembersProgramRuns(TMainProgramLaunch& launch, bool started) {
+    if (started) {
+      ASSERT_TRUE(WaitUntil([&] { return WhatRan() != Ran::Nothing; }));
+      EXPECT_EQ(WhatRan(), Ran::Installers);
+      return;
+    }
+    EXPECT_EQ(WhatRan(), Ran::Nothing);
+    EXPECT_EQ(launch.Refusal(), "The program " + system + "/Oru64/Oru64.Exe is not started: the folder " +
+                                    system + "/Oru64 on its way is " + users_->Second() +
+                                    "'s, and only programs of root or " + users_->First() +
+                                    ", who installed the system are started from there, so that no other "
+                                    "user's program runs as you.");
+  }
+
+  std::unique_ptr<ShopUsers> users_;
+  TempFolder place;
+  std::string system = place / "Kelvatro system";
+  std::string theirs = place / "theirs";
+  std::string runtime = place / "runtime";
+  std::string self = place / "ran";
+  ScopedEnvironment environment;
+  TLaunchPlan plan;
+};
+
+TEST_F(MembersProgram, TheInstallersProgramStarts) {
+  StandInScript standIn(place, "record");
+  TMainProgramLaunch launch;
+  ASSERT_TRUE(launch.Start(plan)) << launch.Refusal();
+  ASSERT_TRUE(standIn.WaitForRecord());
+  ASSERT_TRUE(WaitUntil([&] { return WhatRan() != Ran::Nothing; }));
+  EXPECT_EQ(WhatRan(), Ran::Installers);
+}
+
+TEST_F(MembersProgram, AMembersFolderAtTheProgramFoldersNameIsRefusedNamingTheMember) {
+  StandInScript standIn(place, "record");
+  ASSERT_TRUE(MemberPutsTheirFolder());
+  TMainProgramLaunch launch;
+  const bool started = launch.Start(plan);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(launch.StartError(), EPERM);
+  ExpectNoMembersProgramRuns(launch, started);
+}
+
+// The shipped launcher, started by the installer as the installer: the
+// member's program is not started, and the launcher says whose it is.
+TEST_F(MembersProgram, TheInstallersLauncherStartsNoMembersProgramAndNamesTheMember) {
+  const std::string marks = place / "marks";
+  ASSERT_EQ(::mkdir(marks.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(marks.c_str(), 0777), 0);
+  ScopedEnvironment told;
+  told.Set("KV_STANDIN_SELF", marks + "/ran").Set("KV_STANDIN_RECORD", marks + "/record");
+  fs::copy_file(KV_ORU_PATH, system + "/Oru.Exe");
+  Give(system + "/Oru.Exe", Installer(), 0755);
+  ASSERT_TRUE(MemberPutsTheirFolder());
+  const ShopUsers::Run run = ShopUsers::RunAs(users_->First(), place / "installer home",
+                                              QString::fromStdString(system + "/Oru.Exe"), {}, 60000);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  EXPECT_NE(run.errors.find("The program " + system + "/Oru64/Oru64.Exe is not started: the folder " +
+                            system + "/Oru64 on its way is " + users_->Second() + "'s"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_FALSE(fs::exists(marks + "/ran"));
+  EXPECT_FALSE(fs::exists(marks + "/record"));
+}
+
+// A member's program in the installer's folder, and the installer's folder
+// or program that others may change, are refused the same way.
+TEST_F(MembersProgram, AProgramOfAMemberOrOneOthersMayChangeIsRefused) {
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::string refusal;
+  } cases[] = {
+      {"the member's program in the installer's folder",
+       [&] {
+         const std::string program = system + "/Oru64/Oru64.Exe";
+         ASSERT_EQ(::chown(program.c_str(), Member(), static_cast<gid_t>(-1)), 0);
+       },
+       "it is " + users_->Second() + "'s, and only programs of root or " + users_->First() +
+           ", who installed the system are started from there, so that no other user's program runs as you."},
+      {"a program the group may change",
+       [&] { ASSERT_EQ(::chmod((system + "/Oru64/Oru64.Exe").c_str(), 0775), 0); },
+       "it (" + users_->First() +
+           "'s, mode 0775) may be changed by other users than its owner, who could put a program of their "
+           "own in "
+           "its place."},
+      {"a folder the group may change", [&] { ASSERT_EQ(::chmod((system + "/Oru64").c_str(), 02775), 0); },
+       "the folder " + system + "/Oru64 on its way (" + users_->First() +
+           "'s, mode 2775) may be changed by other users than its owner, who could put a program of their "
+           "own in "
+           "its place."},
+      {"a link at the program's name",
+       [&] {
+         ASSERT_EQ(::unlink((system + "/Oru64/Oru64.Exe").c_str()), 0);
+         ASSERT_EQ(::symlink((theirs + "/Oru64/Oru64.Exe").c_str(), (system + "/Oru64/Oru64.Exe").c_str()),
+                   0);
+       },
+       "it is a link or no plain file, which is never followed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(system + "/Oru64");
+    PlaceProgram(system + "/Oru64", Installer(), "");
+    c.change();
+    StandInScript standIn(place, "record");
+    TMainProgramLaunch launch;
+    EXPECT_FALSE(launch.Start(plan));
+    EXPECT_EQ(launch.Refusal(), "The program " + system + "/Oru64/Oru64.Exe is not started: " + c.refusal);
+    EXPECT_FALSE(standIn.Recorded());
+  }
+}
+
+// Just before each call the launch makes (each open and each look), the
+// member puts their folder at the name: what was opened and judged is the
+// installer's and starts, or the member's and is refused.
+TEST_F(MembersProgram, AMembersFolderPutAtTheNameBeforeAnyCallOfTheLaunchNeverRuns) {
+  for (const posix::Call call : {posix::Call::Open, posix::Call::Status}) {
+    int calls = 0;
+    for (int before = -1; before < calls; ++before) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(call)) + " " + std::to_string(before));
+      fs::remove_all(system + "/Oru64");
+      fs::remove_all(system + "/Oru64 moved");
+      fs::remove_all(theirs + "/Oru64");
+      fs::remove(self);
+      PlaceProgram(system + "/Oru64", Installer(), "");
+      PlaceProgram(theirs + "/Oru64", Member(), "the member's");
+      StandInScript standIn(place, "record");
+      TMainProgramLaunch launch;
+      bool started = false;
+      bool acted = false;
+      {
+        posix::FaultInjector faults;
+        if (before >= 0)
+          faults.Before(
+              call, [&] { acted = MemberPutsTheirFolder(); }, before);
+        started = launch.Start(plan);
+        if (before < 0) calls = faults.Calls(call);
+      }
+      if (before >= 0) EXPECT_TRUE(acted);
+      ExpectNoMembersProgramRuns(launch, started);
+      standIn.Release();
+      if (started) launch.Poll();
+    }
+    EXPECT_GT(calls, 0);
+  }
+}
+
+// Through a share's client that makes owners and modes up (here a FUSE view
+// that shows every file as the member's and writable by all), nothing can be
+// judged: the programs there are as writable as the share's settings make
+// them, and the launcher starts the program it opened all the same.
+TEST_F(MembersProgram, OnAClientThatMakesOwnersUpTheProgramOpenedStarts) {
+  const std::string view = place / "view";
+  BindfsMount mount(system, view,
+                    {QString::fromStdString("--force-user=" + users_->Second()), "--perms=0777"});
+  if (!mount.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(mount.SkipReason());
+  plan.SystemFolder = view;
+  plan.BaseFolder = view;
+  StandInScript standIn(place, "record");
+  TMainProgramLaunch launch;
+  ASSERT_TRUE(launch.Start(plan)) << launch.Refusal();
+  ASSERT_TRUE(standIn.WaitForRecord());
+  ASSERT_TRUE(WaitUntil([&] { return WhatRan() != Ran::Nothing; }));
+  EXPECT_EQ(WhatRan(), Ran::Installers);
+}
+
+// The user's local copy lies in the user's private folder, which no other
+// user may pass through: a folder or a program of it that the group may
+// write (a umask of 002) is out of any other user's reach, and it starts.
+TEST_F(MembersProgram, TheLocalCopyInTheUsersPrivateFolderStartsWhateverTheGroupMayWriteThere) {
+  const std::string local = place / "private";
+  ASSERT_EQ(::mkdir(local.c_str(), 0700), 0);
+  PlaceProgram(local + "/Oru64", ::geteuid(), "");
+  ASSERT_EQ(::chmod((local + "/Oru64").c_str(), 0775), 0);
+  ASSERT_EQ(::chmod((local + "/Oru64/Oru64.Exe").c_str(), 0775), 0);
+  plan.BaseFolder = local;
+  StandInScript standIn(place, "record");
+  TMainProgramLaunch launch;
+  ASSERT_TRUE(launch.Start(plan)) << launch.Refusal();
+  ASSERT_TRUE(standIn.WaitForRecord());
+  ASSERT_TRUE(WaitUntil([&] { return WhatRan() != Ran::Nothing; }));
+  EXPECT_EQ(WhatRan(), Ran::Installers);
+}
+
+}  // namespace
+}  // namespace kv::test
