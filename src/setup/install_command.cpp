@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "platform/group_access.h"
 #include "setup/install_places.h"
@@ -15,6 +16,7 @@
 #include "shared/blank_line.h"
 #include "shared/drives.h"
 #include "shared/file_folder_ops.h"
+#include "shared/installer_record.h"
 #include "shared/kv_error.h"
 #include "shared/place_hold_reach.h"
 #include "shared/startup_checks.h"
@@ -250,7 +252,14 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
   if (full && targetExists) {
     if (const std::vector<TItemNotReplaceable> kept = ItemsSetupMayNotReplace(request.SourceFolder, target);
         !kept.empty()) {
-      ShowErrorMessage(NotReplaceableText(target, kept));
+      std::string recorded;
+      try {
+        if (const std::optional<TInstallerRecord> record = ReadInstallerRecord(target))
+          recorded = record->User;
+      } catch (const KvError&) {
+        // Without a record it reads, the refusal names no installer.
+      }
+      ShowErrorMessage(NotReplaceableText(target, kept, recorded));
       return {};
     }
   }

@@ -146,7 +146,19 @@ std::vector<TItemNotReplaceable> ItemsSetupMayNotReplace(const std::string& sour
   return std::move(check).Items();
 }
 
-std::string NotReplaceableText(const std::string& target, const std::vector<TItemNotReplaceable>& items) {
+namespace {
+
+std::string NamesJoined(const std::vector<std::string>& names) {
+  std::string joined = names.empty() ? std::string() : names[0];
+  for (std::size_t i = 1; i < names.size(); ++i)
+    joined += (i + 1 == names.size() ? " and " : ", ") + names[i];
+  return joined;
+}
+
+}  // namespace
+
+std::string NotReplaceableText(const std::string& target, const std::vector<TItemNotReplaceable>& items,
+                               const std::string& recordedInstaller) {
   std::string text = "Setup cannot install Kelvatro over the system in " + target +
                      ", because it may not replace these of its files:\r\n";
   std::vector<std::string> owners;
@@ -161,16 +173,30 @@ std::string NotReplaceableText(const std::string& target, const std::vector<TIte
   }
   if (items.size() > kItemsNamed)
     text += "\r\n... and " + std::to_string(items.size() - kItemsNamed) + " more.";
-  std::string who = "the user who installed the system";
-  if (!owners.empty()) {
-    who = owners[0];
-    for (std::size_t i = 1; i < owners.size(); ++i)
-      who += (i + 1 == owners.size() ? " or " : ", ") + owners[i];
+  text +=
+      "\r\n\r\nThe programs of a system stay writable by the user who installed them only, so only that "
+      "user (or the system's administrator) can install over it.  ";
+  // The owner of an item in the way is not the installer for owning it: a
+  // member may have put a link or a folder of theirs at a program's name.
+  // Only the system's record names the installer, and is told as that.
+  if (recordedInstaller.empty()) {
+    if (!owners.empty()) text += "These belong to " + NamesJoined(owners) + ".  ";
+    return text +
+           "Ask the user who installed the system to run this setup program; anything of another user's at a "
+           "program's name must first be removed by its owner or the system's administrator.  Nothing has "
+           "been changed.";
   }
-  return text +
-         "\r\n\r\nThe programs of a system stay writable by the user who installed them only, so only that "
-         "user (or the system's administrator) can install over it.  Ask " +
-         who + " to run this setup program.  Nothing has been changed.";
+  std::vector<std::string> others;
+  for (const std::string& owner : owners)
+    if (owner != recordedInstaller) others.push_back(owner);
+  text += "The system's record names " + recordedInstaller + " as its installer: ask " + recordedInstaller +
+          " to run this setup program.  ";
+  if (!others.empty())
+    text += "What " + NamesJoined(others) + (others.size() == 1 ? " owns" : " own") +
+            " among these stands where only the installer's files belong: ask " +
+            (others.size() == 1 ? others[0] : std::string("them")) +
+            ", or the system's administrator, to remove it first.  ";
+  return text + "Nothing has been changed.";
 }
 
 }  // namespace kv

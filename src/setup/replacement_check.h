@@ -30,7 +30,11 @@ struct TItemNotReplaceable {
 std::vector<TItemNotReplaceable> ItemsSetupMayNotReplace(const std::string& source,
                                                          const std::string& target);
 
-// The refusal: the items, their owners, and what to do.
-std::string NotReplaceableText(const std::string& target, const std::vector<TItemNotReplaceable>& items);
+// The refusal: the items, their owners, and what to do. recordedInstaller is
+// the user the system's installer record names (empty without one): only
+// that user is asked to run setup; the owner of anything else in the way is
+// asked to remove it.
+std::string NotReplaceableText(const std::string& target, const std::vector<TItemNotReplaceable>& items,
+                               const std::string& recordedInstaller);
 
 }  // namespace kv

@@ -8,14 +8,17 @@
 
 #include "platform/group_access.h"
 #include "platform/posix_io.h"
+#include "setup/new_system_staging.h"
 #include "setup/program_modes_read_back.h"
 #include "setup/system_files_installation.h"
 #include "setup/system_folder_permissions.h"
 #include "setup/undrawn_gauges.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_in_opened_folder.h"
 #include "shared/file_variable.h"
 #include "shared/installer_record.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
 #include "shared/system_folder.h"
@@ -50,30 +53,38 @@ class MessagesToStandardError final : public UserMessages {
   int shown_ = 0;
 };
 
-// The installation into the folder, which exists; raises when it did not
-// give a whole system.
-void InstallInto(const std::string& media, const std::string& folder) {
-  // As the install command does for a folder it creates: the users' group
-  // shares the system. Owner and group stay as they are.
-  GrantGroupAccessToPath(folder);
-  StatusLinesOnly gauges;
-  TInstallationContext context;
-  context.Gauges = &gauges;
-  // Recorded by the run itself (InstallerOfNewSystem), in the folder the
-  // system is built in before it takes its name.
-  context.RecordInstaller = false;
-  MessagesToStandardError messages;
-  InstallSystemFiles(context, 0, media, folder);
-  if (messages.Shown() > 0 || !IsValidSystemFolder(folder))
-    throw KvError("the media in " + media + " did not install a whole system.");
-  // A place that gives every file 0666 takes the programs and lets nobody
-  // start them: that is no system either.
-  for (const TProgramMode& program : ProgramsWithoutTheirMode(folder)) {
-    if (!CannotBeStarted(program)) continue;
-    // Named below the system, which may lie beside its final name for now.
-    throw KvError(program.Path.substr(folder.size() + 1) + " (mode " + ProgramModeText(program.Mode) +
-                  ") cannot be started: the file system there gives the programs no permission to run.  "
-                  "Install to a place that keeps the modes setup gives.");
+// The installation into the folder as the run opened it, wherever its name
+// leads meanwhile; raises when it did not give a whole system. Its errors
+// name the folder by its path.
+void InstallInto(const std::string& media, const OpenedFolder& folder) {
+  const std::string through = folder.PathThroughIt();
+  try {
+    // As the install command does for a folder it creates: the users' group
+    // shares the system. Owner and group stay as they are.
+    // "/." ends the path in the folder itself, not in the link to it.
+    GrantGroupAccessToPath(through + "/.");
+    StatusLinesOnly gauges;
+    TInstallationContext context;
+    context.Gauges = &gauges;
+    // Recorded by the run itself (InstallerOfNewSystem), in the folder the
+    // system is built in before it takes its name.
+    context.RecordInstaller = false;
+    MessagesToStandardError messages;
+    InstallSystemFiles(context, 0, media, through);
+    if (messages.Shown() > 0 || !IsValidSystemFolder(through))
+      throw KvError("the media in " + media + " did not install a whole system.");
+    // A place that gives every file 0666 takes the programs and lets nobody
+    // start them: that is no system either.
+    for (const TProgramMode& program : ProgramsWithoutTheirMode(through)) {
+      if (!CannotBeStarted(program)) continue;
+      // Named below the system, which may lie beside its final name for now.
+      throw KvError(program.Path.substr(through.size() + 1) + " (mode " + ProgramModeText(program.Mode) +
+                    ") cannot be started: the file system there gives the programs no permission to run.  "
+                    "Install to a place that keeps the modes setup gives.");
+    }
+  } catch (KvError& error) {
+    error.SetMessage(folder.NamedByPath(error.Message()));
+    throw;
   }
 }
 
@@ -138,13 +149,14 @@ class InstallerOfNewSystem {
 // user asked for a new system there and has it; building it again would
 // delete a system that may be in use already. The exit code of the run
 // when the folder holds such a system, none when it does not.
-std::optional<int> RecordSystemLeftByABrokenRun(const std::string& folder) {
+std::optional<int> RecordSystemLeftByABrokenRun(const std::string& folder, const OpenedFolder& opened) {
   std::vector<std::string> keys;
+  const std::string through = opened.PathThroughIt();
   try {
-    if (!IsValidSystemFolder(folder) || ReadInstallerRecord(folder)) return std::nullopt;
+    if (!IsValidSystemFolder(through) || ReadInstallerRecord(through)) return std::nullopt;
     keys = HeldInstallerKeyFilesNaming(folder);
     if (keys.empty()) return std::nullopt;
-    WriteInstallerRecord(folder, keys.front().substr(keys.front().rfind('/') + 1));
+    WriteInstallerRecord(through, keys.front().substr(keys.front().rfind('/') + 1));
   } catch (const KvError& error) {
     if (keys.empty()) return std::nullopt;
     // Whole all the same, as after a run whose record could not be kept.
@@ -158,16 +170,6 @@ std::optional<int> RecordSystemLeftByABrokenRun(const std::string& folder) {
   return 0;
 }
 
-// The mark by which a run knows a folder it installs into for its own: a
-// lock file in it that the run holds while it works there.
-constexpr char kNewSystemMarkName[] = "Quillet-New-System.Lck";
-
-// What a run tells when another run holds the folder's mark.
-std::string AnotherRunInstallsText(const std::string& folder) {
-  return "another installation of the system into it is running, in " + folder +
-         ".  Nothing of it was changed.";
-}
-
 // A folder made ready for the system (its owner, group and setgid bit set
 // by whoever prepared the place) is installed into where it stands; a run
 // that fails empties it again and gives it back its mode and ACLs. The run
@@ -176,156 +178,94 @@ std::string AnotherRunInstallsText(const std::string& folder) {
 // through another client of a share, stops at the mark and touches nothing
 // of the first's.
 int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) {
+  // Opened once: every step reaches the folder through this, and a member
+  // who renames it away and puts a link or a folder of theirs at its name
+  // leads none of them, the clean-up neither, anywhere else.
+  const OpenedFolder opened(folder);
+  if (!opened.Opened()) {
+    TellNotInstalled(folder, opened.OpenFailedForMove()
+                                 ? "it is a link or no folder any more, which setup does not follow."
+                                 : ("it cannot be opened: " + posix::ErrorText(opened.OpenError())).c_str());
+    return 1;
+  }
+  const std::string through = opened.PathThroughIt();
+  const std::string markShown = folder + "/" + kNewSystemMarkName;
   FileVariable mark(FileKind::Untyped);
-  const auto letGo = [&mark] {
+  const auto letGo = [&] {
     if (!mark.IsOpen()) return;
     try {
-      EraseHeldFileAndClose(mark);
+      EraseHeldFileAndCloseAt(mark, opened.Descriptor(), kNewSystemMarkName);
     } catch (const KvError&) {
       CloseFileIgnoringErrors(mark);
     }
   };
   const ScopeExit atEnd(letGo);
   try {
-    if (!TryLockFile(folder + "/" + kNewSystemMarkName, mark)) {
+    if (!TryLockFileAt(opened.Descriptor(), kNewSystemMarkName, markShown, mark)) {
       TellNotInstalled(folder, AnotherRunInstallsText(folder).c_str());
       return 1;
     }
-    const std::vector<FolderEntry> entries = ListFolderEntries(folder);
+    const std::vector<FolderEntry> entries = ListFolderEntriesAt(opened.Descriptor(), folder);
     if (std::any_of(entries.begin(), entries.end(),
                     [](const FolderEntry& entry) { return entry.name != kNewSystemMarkName; })) {
-      if (const std::optional<int> recorded = RecordSystemLeftByABrokenRun(folder)) return *recorded;
+      if (const std::optional<int> recorded = RecordSystemLeftByABrokenRun(folder, opened)) return *recorded;
       TellNotInstalled(folder,
                        "the folder exists and is not empty.  A new system goes into a folder that does not "
                        "exist yet or into an empty one.");
       return 1;
     }
   } catch (const KvError& error) {
-    TellNotInstalled(folder, error.what());
+    TellNotInstalled(folder, opened.NamedByPath(error.what()).c_str());
     return 1;
   }
   FolderAccess before;
-  if (const int error = LookAtFolderAccess(folder, before); error != 0) {
+  if (const int error = LookAtFolderAccess(through + "/.", before); error != 0) {
     TellNotInstalled(folder,
                      ("its mode and access lists cannot be read: " + posix::ErrorText(error)).c_str());
     return 1;
   }
   InstallerOfNewSystem installer(folder);
   try {
-    InstallInto(media, folder);
+    InstallInto(media, opened);
   } catch (const KvError& error) {
     installer.Forget();
     TellNotInstalled(folder, error.what());
-    try {
-      DeleteFolderContents(folder, kNewSystemMarkName);
-    } catch (const KvError& left) {
-      std::fprintf(stderr, "What it installed could not all be removed: %s\n", left.what());
+    if (opened.WhereItIs() != OpenedFolder::Place::AtItsName) {
+      std::fprintf(stderr, "%s\n", FolderLeftItsNameText(folder, opened.CurrentPath(), false).c_str());
+      return 1;
     }
-    if (const int error = PutBackFolderAccess(folder, before); error != 0)
+    try {
+      DeleteFolderContentsAt(opened.Descriptor(), folder, kNewSystemMarkName);
+    } catch (const KvError& left) {
+      std::fprintf(stderr, "What it installed could not all be removed: %s\n",
+                   opened.NamedByPath(left.what()).c_str());
+    }
+    letGo();
+    // Given back its mode wherever it lies: it is the folder this run was given.
+    if (const int error = PutBackFolderAccess(through + "/.", before); error != 0)
       std::fprintf(stderr, "The folder %s could not be given back its mode and access lists: %s\n",
                    folder.c_str(), posix::ErrorText(error).c_str());
+    if (opened.WhereItIs() != OpenedFolder::Place::AtItsName)
+      std::fprintf(stderr, "%s\n", FolderLeftItsNameText(folder, opened.CurrentPath(), true).c_str());
     return 1;
   }
   // The system is whole: the mark goes before the installer is recorded.
   letGo();
-  installer.Record(folder);
+  installer.Record(through);
+  if (opened.WhereItIs() != OpenedFolder::Place::AtItsName) {
+    installer.Forget();
+    TellNotInstalled(folder,
+                     ("the folder was moved away or replaced while setup installed into it: another user "
+                      "has moved it away or put something else at its name.  Setup wrote nothing outside "
+                      "the folder it had opened, which now lies at " +
+                      opened.CurrentPath() + " with the system setup installed into it.")
+                         .c_str());
+    return 1;
+  }
   installer.TellWhenNotRecorded();
   TellProgramModes(folder);
   return 0;
 }
-
-// The folder a new system is built in beside its final name, and the mark
-// by which a run knows it for one that a run of this program made: a lock
-// file that the run holds while it works there. A folder of that name
-// without the mark is somebody else's and is never touched; one with the
-// mark that nobody holds is what a run broken off left, and is emptied and
-// used again; one whose mark is held is another run's, at work.
-class NewSystemStaging {
- public:
-  explicit NewSystemStaging(std::string folder) : path_(std::move(folder) + ".partial") {}
-  ~NewSystemStaging() {
-    if (mark_.IsOpen()) CloseFileIgnoringErrors(mark_);
-  }
-  const std::string& Path() const { return path_; }
-
-  // Makes the folder, or takes over a leftover of a run broken off; raises,
-  // naming the folder, when it is neither free nor such a leftover.
-  void Take(const std::string& folder) {
-    if (FolderExists(path_).Absent()) {
-      CreateDirectoryVerified(path_);
-      made_ = true;
-      if (!TryLockFile(MarkPath(), mark_)) {
-        made_ = false;
-        throw KvError(AnotherRunInstallsText(path_));
-      }
-      return;
-    }
-    if (FileExists(MarkPath()).Absent()) throw KvError(InTheWayText(folder));
-    if (!TryLockFile(MarkPath(), mark_)) throw KvError(AnotherRunInstallsText(path_));
-    // Left by a run that was broken off: all in it was made by that run.
-    made_ = true;
-    DeleteFolderContents(path_, kNewSystemMarkName);
-  }
-
-  // The system is whole: the mark goes, by the run that holds it, and the
-  // folder takes its name (a share refuses to rename a folder while a file
-  // in it is open). A run broken off between the two leaves the whole system
-  // without the mark, which the next run refuses, naming it, as it refuses
-  // any folder it cannot prove its own.
-  void Finish(const std::string& folder) {
-    EraseHeldFileAndClose(mark_);
-    RenameFileWithRetries(path_, folder, false);
-    made_ = false;
-  }
-
-  // Removes what this run made; a folder it did not make stays as it was.
-  void RemoveAfterFailure() {
-    if (!made_) return;
-    try {
-      DeleteFolderContents(path_, kNewSystemMarkName);
-      if (mark_.IsOpen()) EraseHeldFileAndClose(mark_);
-      DeleteFolderTree(path_);
-    } catch (const KvError& left) {
-      // What stays holds the mark, or nothing of the user's: the next run
-      // empties it and uses it again.
-      std::fprintf(stderr, "What it installed could not all be removed: %s\n", left.what());
-    }
-  }
-
- private:
-  // Why a folder of the build's name without the mark is refused, and what
-  // the user does with it: the two states a run broken off leaves it in
-  // (made and not marked yet; whole, its mark gone, not renamed yet) are
-  // told as such; anything else may be the user's and is never touched.
-  std::string InTheWayText(const std::string& folder) const {
-    const std::string head = "the folder " + path_ +
-                             " is in the way: the system is built there before it takes its name, and that "
-                             "folder does not carry the mark of an installation of the system at work.  "
-                             "Nothing was changed.  ";
-    bool whole = false;
-    try {
-      whole = IsValidSystemFolder(path_);
-    } catch (const KvError&) {
-      // Told as any folder that is not a system.
-    }
-    if (whole)
-      return head +
-             "It holds a whole system: a run broken off just before it gave the system its name "
-             "leaves it so.  To use that system, rename the folder to " +
-             folder + " (mv \"" + path_ + "\" \"" + folder + "\"); or delete it and run again.";
-    if (ListFolderEntries(path_).empty())
-      return head +
-             "It is empty: a run broken off right after it made the folder leaves it so.  Unless "
-             "another installation into " +
-             folder + " is starting, delete it (rmdir \"" + path_ + "\") and run again.";
-    return head + "Move it away or install to another folder.";
-  }
-  std::string MarkPath() const { return path_ + "/" + kNewSystemMarkName; }
-
-  std::string path_;
-  FileVariable mark_{FileKind::Untyped};
-  bool made_ = false;
-};
 
 }  // namespace
 
@@ -349,11 +289,11 @@ int InstallNewSystemUnattended(const std::string& media, const std::string& name
   NewSystemStaging staging(folder);
   std::optional<InstallerOfNewSystem> installer;
   try {
-    staging.Take(folder);
+    staging.Take();
     installer.emplace(folder);
-    InstallInto(media, staging.Path());
-    installer->Record(staging.Path());
-    staging.Finish(folder);
+    InstallInto(media, staging.Folder());
+    installer->Record(staging.Folder().PathThroughIt());
+    staging.Finish();
   } catch (const KvError& error) {
     if (installer) installer->Forget();
     TellNotInstalled(folder, error.what());

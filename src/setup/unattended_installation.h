@@ -12,19 +12,19 @@
 // is refused before anything is made. A folder that does not exist yet gets
 // the system beside its final name, in FOLDER.partial, renamed into place,
 // so a run broken off half-way leaves no half system for the next run to
-// take for a whole one. The run marks that folder as its own with a lock
-// file it holds while it works there; the next run empties a marked folder
-// that nobody holds and builds in it again, and refuses, naming it, a folder
-// of that name without the mark (the user's: it is never deleted) or with a
-// mark another run holds; the refusal says what to do with the two such
-// folders a run broken off leaves (an empty one, and a whole system that
-// lost its mark just before its rename). An empty folder (one a shop made
-// ready, with its owner, group and setgid bit) is installed into where it
-// stands and keeps them; a run that fails empties it again and gives it back
-// its mode and ACLs, and one broken off leaves it not empty, which the next
-// run refuses. Any other existing folder is refused and left as it is. So is
-// a run whose programs nobody may start where they lie (a place that gives
-// every file 0666): it fails. Messages go to standard error.
+// take for a whole one. The run builds only in a folder it has just made
+// itself, and reaches it only through the folder as it opened it
+// (new_system_staging.h); a folder of that name that was there before, a
+// member's or one a run broken off left, is refused, naming its owner where
+// that is not the user, and the refusal says what to do with it. An empty
+// folder (one a shop made ready, with its owner, group and setgid bit) is
+// opened once and installed into through that, where it stands, and keeps
+// them; a run that fails empties it again through the folder as opened and
+// gives it back its mode and ACLs, or, where another user moved it away
+// meanwhile, says where it lies; one broken off leaves it not empty, which
+// the next run refuses. Any other existing folder is refused and left as it
+// is. So is a run whose programs nobody may start where they lie (a place
+// that gives every file 0666): it fails. Messages go to standard error.
 //
 // The installer's key (shared/installer_record.h) names FOLDER absolute; it
 // is kept before the build and the record is written before the system

@@ -8,10 +8,15 @@
 #include "platform/posix_io.h"
 #include "shared/ansi_codec.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_in_opened_folder.h"
+#include "shared/file_polling.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/pending_messages.h"
 #include "shared/retry_policy.h"
+#include "shared/scope_exit.h"
+#include "shared/share_mode.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 
@@ -68,48 +73,75 @@ bool CloseWithAttempts(FileVariable& file) {
   });
 }
 
-bool DeleteWithAttempts(const std::string& name) {
-  return TryWithPauses([&name] {
+bool SameFile(const posix::FileStatus& a, const posix::FileStatus& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+// The folder the test works in, opened once: every step reaches what it
+// makes there through this descriptor and never through a path rebuilt from
+// the folder's name, so that another member who renames a name away and
+// puts a link at it (to a file or folder of this user's, or of root's)
+// leads no step anywhere else.
+struct TestedFolder {
+  int fd = -1;
+  std::string shown;
+  std::string NameShown(const std::string& name) const { return shown + "/" + name; }
+};
+
+// Deletes the file the test made, at its name in the folder, only while
+// that name still names it: a name that leads elsewhere now holds nothing of
+// the test's to delete, and counts as gone.
+bool DeleteWithAttempts(const TestedFolder& folder, const std::string& name, const posix::FileStatus& made) {
+  const std::string shown = folder.NameShown(name);
+  const auto goneFromItsName = [&] {
+    const NameLook there = LookUpNameOnceAt(folder.fd, name, shown);
+    return there.Absent() || !SameFile(there.Status(), made);
+  };
+  return TryWithPauses([&] {
     try {
-      FileVariable file(FileKind::Untyped);
-      AssignFile(file, name);
-      Erase(file);
-      return true;
-    } catch (const KvError&) {
+      if (goneFromItsName()) return true;
+      if (OtherOpensHoldFileAt(folder.fd, name, shown).Held()) return false;
+      if (posix::UnlinkAt(folder.fd, name, false).Ok()) return true;
       // A look that fails too leaves the delete unconfirmed: not done.
-      try {
-        return FileExists(name).Absent();
-      } catch (const KvError&) {
-        return false;
-      }
+      return goneFromItsName();
+    } catch (const KvError&) {
+      return false;
     }
   });
 }
 
-// Creates a new file in the folder, closes it and deletes it again.
-void CreateAndDeleteFile(const std::string& folder, Steps& steps, Step createStep, Step deleteStep) {
+// Creates a new file in the folder, closes it and deletes it again. The
+// file is made and opened in one call (a name nobody had, no link
+// followed) and kept open until its close: it is never reopened by its name.
+void CreateAndDeleteFile(const TestedFolder& folder, Steps& steps, Step createStep, Step deleteStep) {
+  FileVariable file(FileKind::Untyped);
   std::string name;
   try {
-    name = UniqueFilePath(folder, ".Tmp");
-    FileVariable file(FileKind::Untyped);
-    AssignFile(file, name);
-    {
-      ScopedOpenMode mode(kOpenModeDefault);
-      Rewrite(file, 128);
-    }
-    steps[createStep] = StepState::Success;
-    if (CloseWithAttempts(file))
-      steps[deleteStep] = DeleteWithAttempts(name) ? StepState::Success : StepState::Failure;
+    name = MakeUniquelyNamed(
+        ".Tmp",
+        [&](const std::string& candidate) {
+          AssignFile(file, folder.NameShown(candidate));
+          try {
+            OpenFileWithSharingAt(file, folder.fd, candidate, AccessOfOpenMode(kOpenModeDefault),
+                                  SharingOfOpenMode(kOpenModeDefault), true, 128);
+            return 0;
+          } catch (const KvError& e) {
+            // A file the open made and could not hold went again with it.
+            return e.ErrorCode() != 0 ? e.ErrorCode() : EIO;
+          }
+        },
+        "The following file could not be opened with Rewrite: \r\n" + folder.NameShown("*.Tmp"));
   } catch (const KvError&) {
-    if (steps[createStep] == StepState::Success) {
-      steps[deleteStep] = StepState::Failure;
-    } else {
-      steps[createStep] = StepState::Failure;
-      // The name was reserved as an empty file before the open failed; it is
-      // not the test's to leave behind.
-      if (!name.empty()) posix::Unlink(name);
-    }
+    steps[createStep] = StepState::Failure;
+    return;
   }
+  steps[createStep] = StepState::Success;
+  posix::FileStatus made;
+  const bool known = posix::StatusOfDescriptor(file.Handle(), made).Ok();
+  if (!CloseWithAttempts(file)) return;
+  // Without the file's identity nothing at its name can be shown to be it.
+  steps[deleteStep] =
+      known && DeleteWithAttempts(folder, name, made) ? StepState::Success : StepState::Failure;
 }
 
 bool EndsWithUpper(const std::string& upperName, const char* suffix) {
@@ -119,7 +151,7 @@ bool EndsWithUpper(const std::string& upperName, const char* suffix) {
 
 // Program files are never opened for writing: a running program cannot be
 // opened so (and must not be), and shared libraries are programs too.
-bool IsOpenCandidate(const std::string& folder, const posix::DirectoryEntry& entry) {
+bool IsOpenCandidate(const TestedFolder& folder, const posix::DirectoryEntry& entry) {
   if (entry.type != posix::FileType::Regular || entry.name.empty() || entry.name[0] == '.') return false;
   const std::string upper = AsciiUpperCase(entry.name);
   if (EndsWithUpper(upper, ".DLL") || EndsWithUpper(upper, ".EXE") || EndsWithUpper(upper, ".PIF"))
@@ -128,23 +160,23 @@ bool IsOpenCandidate(const std::string& folder, const posix::DirectoryEntry& ent
     const std::size_t after = at + 3;
     if (after == upper.size() || upper[after] == '.') return false;
   }
-  const NameLook look = LookUpName(folder + "/" + entry.name, false);
+  const NameLook look = LookUpNameAt(folder.fd, entry.name, folder.NameShown(entry.name));
   return look.Status().type == posix::FileType::Regular && (look.Status().mode & 0111) == 0;
 }
 
-void OpenAnExistingFile(const std::string& folder, Steps& steps, Step step) {
+void OpenAnExistingFile(const TestedFolder& folder, Steps& steps, Step step) {
   std::vector<posix::DirectoryEntry> entries;
-  if (!posix::ListDirectory(folder, entries).Ok()) return;
+  if (!posix::ListDirectoryOfDescriptor(folder.fd, entries).Ok()) return;
   for (const auto& entry : entries) {
     try {
       // A file that cannot be looked at fails the step like one that cannot be opened.
       if (!IsOpenCandidate(folder, entry)) continue;
       FileVariable file(FileKind::Untyped);
-      AssignFile(file, folder + "/" + entry.name);
-      {
-        ScopedOpenMode mode(kOpenModeDefault);
-        Reset(file, 128);
-      }
+      AssignFile(file, folder.NameShown(entry.name));
+      // In the folder as opened, and a link put at the name since the look
+      // is refused, never followed.
+      OpenFileWithSharingAt(file, folder.fd, entry.name, AccessOfOpenMode(kOpenModeDefault),
+                            SharingOfOpenMode(kOpenModeDefault), false, 128);
       CloseWithAttempts(file);
       steps[step] = StepState::Success;
       return;
@@ -152,6 +184,49 @@ void OpenAnExistingFile(const std::string& folder, Steps& steps, Step step) {
       steps[step] = StepState::Failure;
     }
   }
+}
+
+// Makes a subfolder of a name nobody had and opens the folder made: its name.
+// subfolder is opened only when what stands at the name is a folder of this
+// user's with nothing in it, so that a member who renamed it away at once
+// and put a link, or a folder of their choosing, at its name gets no step
+// done in that. made: its identity, for its removal.
+std::string MakeSubfolder(const TestedFolder& folder, TestedFolder& subfolder, posix::FileStatus& made) {
+  std::string name;
+  try {
+    name = MakeUniquelyNamed(
+        "", [&](const std::string& candidate) { return posix::MakeDirectoryAt(folder.fd, candidate).error; },
+        "Could not create the following directory: \r\n" + folder.shown);
+  } catch (const KvError&) {
+    return {};
+  }
+  const posix::Result opened =
+      posix::OpenAt(folder.fd, name, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+  if (!opened.Ok()) return name;
+  const int fd = static_cast<int>(opened.value);
+  if (!IsFolderAsJustMade(fd) || !posix::StatusOfDescriptor(fd, made).Ok()) {
+    posix::Close(fd);
+    return name;
+  }
+  subfolder = TestedFolder{fd, folder.NameShown(name)};
+  return name;
+}
+
+// Removes the subfolder the test made, by its name in the folder, only while
+// that name still names it; a name that leads elsewhere now counts as gone.
+bool RemoveSubfolder(const TestedFolder& folder, const std::string& name, const posix::FileStatus& made) {
+  const std::string shown = folder.NameShown(name);
+  return TryWithPauses([&] {
+    try {
+      if (const NameLook there = LookUpNameOnceAt(folder.fd, name, shown);
+          there.Absent() || !SameFile(there.Status(), made))
+        return true;
+      const posix::Result r = posix::UnlinkAt(folder.fd, name, true);
+      return r.Ok() || r.error == ENOENT;
+    } catch (const KvError&) {
+      return false;
+    }
+  });
 }
 
 std::string WriteTestMessage(const std::string& folder, const Steps& steps) {
@@ -202,28 +277,39 @@ bool TestFolderWriteAccess(const std::string& folder, bool testTopLevel, bool sh
   Steps steps;
   steps.fill(StepState::NotPerformed);
 
-  std::string subfolder;
-  try {
-    subfolder = UniqueSubfolderPath(work);
-    steps[kCreateSubfolder] = StepState::Success;
-  } catch (const KvError&) {
-    steps[kCreateSubfolder] = StepState::Failure;
-  }
-  if (steps[kCreateSubfolder] == StepState::Success) {
+  // The folder itself is the caller's to name, link or not; what lies in it
+  // may be any member's.
+  TestedFolder tested{-1, shown};
+  if (const posix::Result opened = posix::Open(work, posix::kOpenPathOnly | posix::kOpenDirectory);
+      opened.Ok())
+    tested.fd = static_cast<int>(opened.value);
+  const ScopeExit closeTested([&tested] {
+    if (tested.fd >= 0) posix::Close(tested.fd);
+  });
+
+  TestedFolder subfolder{-1, {}};
+  const ScopeExit closeSubfolder([&subfolder] {
+    if (subfolder.fd >= 0) posix::Close(subfolder.fd);
+  });
+  std::string subfolderName;
+  posix::FileStatus subfolderMade;
+  if (tested.fd >= 0) subfolderName = MakeSubfolder(tested, subfolder, subfolderMade);
+  steps[kCreateSubfolder] = subfolder.fd >= 0 ? StepState::Success : StepState::Failure;
+  if (subfolder.fd >= 0) {
     CreateAndDeleteFile(subfolder, steps, kCreateFileInSubfolder, kDeleteFileInSubfolder);
     ProcessPendingMessages();
     if (steps[kCreateFileInSubfolder] == StepState::Success)
       OpenAnExistingFile(subfolder, steps, kOpenExistingInSubfolder);
-    const bool removed = TryWithPauses([&subfolder] {
-      const posix::Result r = posix::RemoveDirectory(subfolder);
-      return r.Ok() || r.error == ENOENT;
-    });
-    steps[kDeleteSubfolder] = removed ? StepState::Success : StepState::Failure;
+    steps[kDeleteSubfolder] =
+        RemoveSubfolder(tested, subfolderName, subfolderMade) ? StepState::Success : StepState::Failure;
   }
   if (testTopLevel) {
-    CreateAndDeleteFile(work, steps, kCreateFileAtTop, kDeleteFileAtTop);
+    if (tested.fd >= 0)
+      CreateAndDeleteFile(tested, steps, kCreateFileAtTop, kDeleteFileAtTop);
+    else
+      steps[kCreateFileAtTop] = StepState::Failure;
     ProcessPendingMessages();
-    OpenAnExistingFile(work, steps, kOpenExistingAtTop);
+    if (tested.fd >= 0) OpenAnExistingFile(tested, steps, kOpenExistingAtTop);
   }
 
   bool passed = true;

@@ -223,29 +223,14 @@ TimeOfDay CurrentTimeOfDay() {
   return {now.hour, now.minute, now.second, now.millisecond};
 }
 
-// Forms names from the time of day until `reserve` succeeds; the same digits
-// twice get a counter appended instead of a busy wait for the clock.
+// Forms names in the folder until `reserve` succeeds (MakeUniquelyNamed).
 std::string ReserveUniqueName(const std::string& folder, const std::string& extension,
                               const std::function<int(const std::string&)>& reserve,
                               const std::string& failureText) {
-  std::string lastDigits;
-  int counter = 0;
-  int error = EEXIST;
-  for (int tries = 0; tries < kUniqueNameTries; ++tries) {
-    const std::string digits = TimeOfDayDigits();
-    if (digits == lastDigits) {
-      ++counter;
-    } else {
-      lastDigits = digits;
-      counter = 0;
-    }
-    const std::string stem = counter == 0 ? digits : digits + "_" + std::to_string(counter);
-    const std::string path = JoinName(folder, stem + extension);
-    error = reserve(path);
-    if (error == 0) return path;
-    if (error != EEXIST) break;
-  }
-  RaiseWithDetails(error, failureText);
+  return JoinName(
+      folder,
+      MakeUniquelyNamed(
+          extension, [&](const std::string& name) { return reserve(JoinName(folder, name)); }, failureText));
 }
 
 bool IsTrimmed(unsigned char c) { return c <= 32; }
@@ -649,6 +634,30 @@ std::string TimeOfDayDigitsFor(int hour, int minute, int second, int millisecond
 std::string TimeOfDayDigits() {
   const TimeOfDay now = CurrentTimeOfDay();
   return TimeOfDayDigitsFor(now.hour, now.minute, now.second, now.millisecond);
+}
+
+std::string MakeUniquelyNamed(const std::string& extension,
+                              const std::function<int(const std::string&)>& make,
+                              const std::string& failureText) {
+  // The same digits twice get a counter appended instead of a busy wait for
+  // the clock.
+  std::string lastDigits;
+  int counter = 0;
+  int error = EEXIST;
+  for (int tries = 0; tries < kUniqueNameTries; ++tries) {
+    const std::string digits = TimeOfDayDigits();
+    if (digits == lastDigits) {
+      ++counter;
+    } else {
+      lastDigits = digits;
+      counter = 0;
+    }
+    const std::string name = (counter == 0 ? digits : digits + "_" + std::to_string(counter)) + extension;
+    error = make(name);
+    if (error == 0) return name;
+    if (error != EEXIST) break;
+  }
+  RaiseWithDetails(error, failureText);
 }
 
 std::string UniqueSubfolderPath(const std::string& parent) {

@@ -119,6 +119,13 @@ std::string TimeOfDayDigitsFor(int hour, int minute, int second, int millisecond
 // got the same name. When the digits are taken, "_" and a number follow them.
 std::string UniqueSubfolderPath(const std::string& parent);
 std::string UniqueFilePath(const std::string& folder, const std::string& extension);
+// The same names for a caller that makes the item itself (in a folder it
+// opened, say): make gets each name in turn and returns 0 once it made the
+// item, EEXIST to go on to the next name, or another errno, which raises
+// failureText with it. The name made.
+std::string MakeUniquelyNamed(const std::string& extension,
+                              const std::function<int(const std::string&)>& make,
+                              const std::string& failureText);
 
 // The text made usable as a file name: trimmed of blanks and control
 // characters, , < > | " \ / : * ? replaced by "_", cut to 230 characters in

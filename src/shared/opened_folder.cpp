@@ -1,7 +1,10 @@
 #include "shared/opened_folder.h"
 
 #include <cerrno>
+#include <vector>
 
+#include "platform/file_system_facts.h"
+#include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
@@ -34,6 +37,14 @@ int OpenRetried(const std::string& shown, int& error, const std::function<posix:
 }
 
 }  // namespace
+
+bool IsFolderAsJustMade(int fd) {
+  posix::FileStatus status;
+  std::vector<posix::DirectoryEntry> entries;
+  if (!posix::StatusOfDescriptor(fd, status).Ok() || status.type != posix::FileType::Directory) return false;
+  if (OpenItemShowsTrueOwners(fd) && status.owner != posix::EffectiveUserId()) return false;
+  return posix::ListDirectoryOfDescriptor(fd, entries).Ok() && entries.empty();
+}
 
 OpenedFolder::OpenedFolder(const std::string& path) : path_(path) {
   int error = 0;
@@ -163,10 +174,19 @@ bool OpenedFolder::IsAtItsName() const {
 }
 
 void OpenedFolder::StopUnlessAtItsName() const {
-  if (!IsAtItsName())
-    throw KvFolderMovedError("The folder " + path_ +
-                             " is no longer the one this run opened: another user has moved it away or put "
-                             "something else at its name.");
+  if (IsAtItsName()) return;
+  std::string text = "The folder " + path_ +
+                     " is no longer the one this run opened: another user has moved it away or put something "
+                     "else at its name.";
+  // Where it went, as far as this computer can tell: a folder gone from
+  // this process's view of the file systems (deleted, or moved off the
+  // mount) has no path to tell.
+  const std::string now = fd_ >= 0 ? posix::CurrentPathOfDescriptor(fd_) : std::string();
+  if (now.empty())
+    text += "  Where it lies now cannot be told here.";
+  else if (now != path_)
+    text += "  It now lies at " + now + ".";
+  throw KvFolderMovedError(text);
 }
 
 void OpenedFolder::MakeFolderIfMissing(const std::string& name) const {

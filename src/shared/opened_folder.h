@@ -22,6 +22,13 @@ class KvFolderMovedError : public KvError {
   using KvError::KvError;
 };
 
+// Whether the folder open at fd can be the one this run has just made by its
+// own mkdir: a folder with nothing in it, and this user's where the place
+// shows true owners. A member who renamed the new folder away at once and
+// put a folder of theirs, or one holding anything, at its name is found so.
+// A look that fails answers no.
+bool IsFolderAsJustMade(int fd);
+
 class OpenedFolder {
  public:
   // Opens the folder at path; a passing failure is tried again. Raises
@@ -58,8 +65,12 @@ class OpenedFolder {
   // that failed raises its error (the folder not opened: false).
   bool IsAtItsName() const;
 
-  // Raises KvFolderMovedError, naming the folder, unless it is at its name
-  // (a look that failed raises its error).
+  // IsFolderAsJustMade for this folder (false when it is not open).
+  bool IsAsJustMade() const { return fd_ >= 0 && IsFolderAsJustMade(fd_); }
+
+  // Raises KvFolderMovedError, naming the folder and where it lies now
+  // (where that can be told), unless it is at its name (a look that failed
+  // raises its error).
   void StopUnlessAtItsName() const;
 
   // Makes the folder name in it unless a folder stands there already; a

@@ -74,7 +74,7 @@ LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const st
             }
           });
     } catch (const KvError& error) {
-      failure = error.Message();
+      failure = WithOwnerOfRefusedLockFile(error.Message(), error.ErrorCode(), path);
       return LockOutcome::Failed;
     }
     if (taken) {

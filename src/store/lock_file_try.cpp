@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <functional>
 
+#include "platform/file_system_facts.h"
+#include "platform/posix_environment.h"
+#include "platform/posix_io.h"
 #include "shared/kv_error.h"
 #include "shared/lock_file_hold.h"
 #include "shared/retry_policy.h"
@@ -34,11 +37,27 @@ bool TryTake(const std::string& shown, FileVariable& lockFile, const std::functi
         });
   } catch (const KvNotAPlainFileError&) {
     throw KvNotAPlainFileError(NotAPlainFileText(shown), EINVAL);
+  } catch (KvError& error) {
+    error.SetMessage(WithOwnerOfRefusedLockFile(error.Message(), error.ErrorCode(), shown));
+    throw;
   }
   return taken;
 }
 
 }  // namespace
+
+std::string WithOwnerOfRefusedLockFile(const std::string& message, int error, const std::string& shownPath) {
+  if (error != EACCES && error != EPERM) return message;
+  posix::FileStatus status;
+  if (!posix::Status(shownPath, false, status).Ok() || status.type == posix::FileType::Missing ||
+      status.owner == posix::EffectiveUserId() || !PathShowsTrueOwners(shownPath))
+    return message;
+  std::string owner = posix::UserNameOfId(status.owner);
+  if (owner.empty()) owner = "the user with the number " + std::to_string(status.owner);
+  return message + "\r\n\r\nThe file at that name belongs to " + owner +
+         ", not to you, and may not be opened by you: ask " + owner +
+         ", or the system's administrator, to delete it.";
+}
 
 bool TryLockFile(const std::string& path, FileVariable& lockFile) {
   return TryTake(path, lockFile, [&] { OpenLockFileOnce(path, lockFile); });

@@ -2,11 +2,13 @@
 
 #include <optional>
 
+#include "platform/file_system_facts.h"
 #include "platform/mount_table.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "shared/blank_line.h"
 #include "shared/environment.h"
+#include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/system_folder.h"
@@ -56,7 +58,7 @@ TSecondStageArgument CheckSecondStageArgument(const std::vector<std::string>& ar
   if (folder.front() != '/' || folder == "/" || HasDotComponent(folder)) return TSecondStageArgument::Bad;
   try {
     const NameLook look = LookUpName(folder, false);
-    if (look.Present() && !look.IsFolder()) return TSecondStageArgument::Bad;
+    if (look.Present() && !look.IsFolder()) return TSecondStageArgument::NotAFolderNow;
     if (SameFolder(folder, "/")) return TSecondStageArgument::Bad;
     const std::string home = HomeFolderOrEmpty();
     if (!home.empty() && SameFolder(folder, home)) return TSecondStageArgument::Bad;
@@ -76,6 +78,29 @@ bool SystemFolderMayBeRemoved(const std::string& folder) {
 
 std::string BadParameterMessage(const std::string& argument) {
   return "This program has received a bad parameter as follows:" + std::string(kLineBreak) + argument +
+         kBlankLine + "The system cannot be uninstalled.";
+}
+
+std::string NotAFolderNowMessage(const std::string& folder) {
+  std::string owner;
+  try {
+    const NameLook look = LookUpName(folder, false);
+    std::string parent;
+    bool noParent = false;
+    SplitParentFolder(folder, parent, noParent);
+    if (look.Present() && look.Status().owner != posix::EffectiveUserId() && !noParent &&
+        PathShowsTrueOwners(parent)) {
+      owner = posix::UserNameOfId(look.Status().owner);
+      if (owner.empty()) owner = "the user with the number " + std::to_string(look.Status().owner);
+    }
+  } catch (const KvError&) {
+    // Told without its owner.
+  }
+  return "Nothing has been removed from " + folder +
+         ": what stands at that name now is not a folder but a link or a file" +
+         (owner.empty() ? std::string() : " of " + owner + "'s") +
+         ", which the removal never follows.  Another user may have moved the system folder away and put "
+         "it there." +
          kBlankLine + "The system cannot be uninstalled.";
 }
 

@@ -15,7 +15,11 @@
 
 namespace kv {
 
-enum class TSecondStageArgument { Good, Missing, Bad };
+// NotAFolderNow: an absolute name where a link or a file stands now, not a
+// folder (another user may have moved the system folder away and put it
+// there, or put it back since): told as that, naming its owner, never as a
+// bad parameter.
+enum class TSecondStageArgument { Good, Missing, Bad, NotAFolderNow };
 
 // Checks the first argument (later ones are ignored); folder gets it
 // without a trailing "/".
@@ -28,6 +32,10 @@ bool SystemFolderMayBeRemoved(const std::string& folder);
 
 std::string BadParameterMessage(const std::string& argument);
 std::string MissingParameterMessage();
+// What the removal tells of a folder argument where a link or a file stands
+// now (TSecondStageArgument::NotAFolderNow), with the owner of what stands
+// there where the place shows true owners and it is another user's.
+std::string NotAFolderNowMessage(const std::string& folder);
 std::string NoSystemFoundMessage(const std::string& folder);
 inline constexpr const char* kSuccessfullyUninstalledMessage = "Kelvatro has been successfully uninstalled.";
 // The report of a removal that left something behind, naming each item and

@@ -122,12 +122,12 @@ TEST_F(MemberInstallation, AMembersFullInstallationIsRefusedBeforeAnythingChange
     const std::string said = Run(Member(), {"install", media_.folder.Path(), seen});
     const std::string refused =
         throughFuse ? ": Permission denied" : " (owner: " + Installer() + "): not yours";
-    const std::string who = throughFuse ? "the user who installed the system" : Installer();
     for (const std::string& line :
          {"Setup cannot install Kelvatro over the system in " + system +
               ", because it may not replace these of its files:\r\n",
           system + "/Oru.Exe" + refused, system + "/Oru32" + refused, system + "/Ver.Txt" + refused,
-          "Ask " + who + " to run this setup program.  Nothing has been changed.\n--\nnot complete\n"})
+          "The system's record names " + Installer() + " as its installer: ask " + Installer() +
+              " to run this setup program.  Nothing has been changed.\n--\nnot complete\n"})
       EXPECT_NE(said.find(line), std::string::npos) << line << " in " << said;
     // Through a client whose locks stay on this computer, setup's in-use test
     // asks the place by deleting the in-use lock file that no program holds
@@ -150,6 +150,34 @@ TEST_F(MemberInstallation, AMembersFullInstallationIsRefusedBeforeAnythingChange
   for (const char* program : {"Oru.Exe", "Oru32/Oru32.Exe", "Oru64/Oru64.Exe", "Shadow/Oru64/Oru64.Exe"}) {
     EXPECT_EQ(ModeText(system_ + "/" + program), "0755") << program;
   }
+}
+
+// A member who renames a program away and puts a link of theirs, or a
+// folder of theirs, at its name keeps the installer's installation from
+// replacing it: setup names the member as the owner of what stands in the
+// way, asks the member to remove it, and asks only the installer the
+// system's record names to run setup, never the member.
+TEST_F(MemberInstallation, AMembersLinkOrFolderAtAProgramsNameIsNamedAsInTheWayNotAsTheInstaller) {
+  const ShopUsers::Run planted =
+      ShopUsers::RunAs(Member(), place_ / (Member() + " home"), "/bin/sh",
+                       {"-c",
+                        "mv \"$1/Oru.Exe\" \"$1/Oru.Exe moved\" && ln -s /bin/true \"$1/Oru.Exe\" && "
+                        "mv \"$1/Oru64\" \"$1/Oru64 moved\" && mkdir \"$1/Oru64\"",
+                        "sh", QString::fromStdString(system_)},
+                       30000);
+  ASSERT_EQ(planted.exitCode, 0) << planted.errors;
+  const TreeState before = StateOf(shopPlace_);
+  const std::string said = Run(Installer(), {"install", media_.folder.Path(), shopPlace_});
+  for (const std::string& line :
+       {system_ + "/Oru.Exe (owner: " + Member() + "): not yours",
+        system_ + "/Oru64 (owner: " + Member() + "): not yours",
+        "The system's record names " + Installer() + " as its installer: ask " + Installer() +
+            " to run this setup program.  What " + Member() +
+            " owns among these stands where only the installer's files belong: ask " + Member() +
+            ", or the system's administrator, to remove it first.  Nothing has been changed."})
+    EXPECT_NE(said.find(line), std::string::npos) << line << " in " << said;
+  EXPECT_EQ(said.find("Ask " + Member()), std::string::npos) << said;
+  EXPECT_EQ(StateOf(shopPlace_), before);
 }
 
 // A network client's permissions step, ticked by the member while the

@@ -83,7 +83,12 @@ inline void SecondInstallationMeanwhile(const std::string& media, const std::str
   EXPECT_TRUE(secondRun.waitForFinished(120000));
   const std::string told = secondRun.readAllStandardError().toStdString();
   EXPECT_EQ(secondRun.exitCode(), 1) << told;
-  EXPECT_NE(told.find("another installation of the system into it is running"), std::string::npos) << told;
+  // Where the place shows the first run's hold to this computer only
+  // through a refused delete (smbnetfs), which the second run does not try
+  // on a folder it did not make, the mark is told as what it may be.
+  EXPECT_TRUE(told.find("another installation of the system into it is running") != std::string::npos ||
+              told.find("another installation of the system into it may be running") != std::string::npos)
+      << told;
   EXPECT_EQ(NamesAndSizesBelow(building), built);
 
   ::kill(static_cast<pid_t>(firstRun.processId()), SIGCONT);

@@ -141,9 +141,10 @@ TEST_F(OnAnSmbShare, ANewSystemIsInstalled) {
 }
 
 // Quillet --new-system through the second client while a run through the
-// first builds the same system half-way: the mark the first holds stops the
-// second, which touches nothing of the first's build; the first then
-// installs the whole system.
+// first builds the same system half-way: the folder and the mark of the
+// first stop the second, which touches nothing of the first's build and
+// says that another installation may be at work; the first then installs
+// the whole system.
 TEST_F(OnAnSmbShare, ASecondRunThroughAnotherClientTouchesNothingOfTheRunThatInstalls) {
   InstallationMedia media;
   TempFolder config;

@@ -303,9 +303,9 @@ TEST(UnattendedInstallation, AFolderInThePlaceOfTheBuildThatItDidNotMakeIsKept) 
   EXPECT_TRUE(messages.Shown().empty());
 }
 
-// A run killed at any step leaves what the next run takes over, or a folder
-// beside the name that the next run refuses, saying what to do with it:
-// done as told, the user has the whole system. Either way the system stands
+// A run killed at any step leaves a folder beside the name that the next run
+// refuses, never builds in again, and says what to do with: done as told,
+// the user has the whole system. Either way the system stands
 // under its name with its installer's record, and the installer holds one
 // key, which names it: none is left that no record names.
 TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystemWithItsRecord) {
@@ -342,6 +342,7 @@ TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystemWithItsR
   for (const char* kind : {"unlink", "write"}) kills.emplace_back(kind, calls.at(kind) / 2);
   int leftWhole = 0;
   int leftEmpty = 0;
+  int leftPartWay = 0;
   for (const auto& [kind, at] : kills) {
     SCOPED_TRACE(kind + " " + std::to_string(at));
     // Each killed run makes its key, as the counted one did.
@@ -349,13 +350,13 @@ TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystemWithItsR
     std::filesystem::remove_all(partial);
     keys.Clear();
     EXPECT_FALSE(run(kind, at).first);
-    const bool withoutMark =
-        FolderExists(partial).Present() && FileExists(partial + "/Quillet-New-System.Lck").Absent();
+    const bool left = FolderExists(partial).Present();
     EXPECT_FALSE(FolderExists(system).Present()) << "under its name before the run ended";
     ::testing::internal::CaptureStderr();
     int code = InstallNewSystemUnattended(media.folder.Path(), system);
     std::string told = ::testing::internal::GetCapturedStderr();
-    if (withoutMark) {
+    if (left) {
+      // Never built in again, whatever it holds: the run says what to do.
       EXPECT_EQ(code, 1);
       EXPECT_NE(told.find("the folder " + partial + " is in the way"), std::string::npos) << told;
       if (told.find("It holds a whole system") != std::string::npos) {
@@ -363,14 +364,26 @@ TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystemWithItsR
         EXPECT_NE(told.find("rename the folder to " + system), std::string::npos) << told;
         std::filesystem::rename(partial, system);
         ++leftWhole;
+        if (told.find("then run again, which records you as its installer") != std::string::npos) {
+          ::testing::internal::CaptureStderr();
+          code = InstallNewSystemUnattended(media.folder.Path(), system);
+          told = ::testing::internal::GetCapturedStderr();
+          EXPECT_EQ(code, 0) << told;
+        }
       } else {
-        EXPECT_NE(told.find("It is empty: a run broken off right after it made the folder leaves it so.  "
-                            "Unless another installation into " +
-                            system + " is starting, delete it (rmdir \"" + partial + "\") and run again."),
-                  std::string::npos)
-            << told;
-        ASSERT_EQ(::rmdir(partial.c_str()), 0);
-        ++leftEmpty;
+        if (told.find("It is empty") != std::string::npos) {
+          EXPECT_NE(told.find("It is empty: a run broken off right after it made the folder leaves it so.  "
+                              "Unless another installation into " +
+                              system + " is starting, delete it (rmdir \"" + partial + "\") and run again."),
+                    std::string::npos)
+              << told;
+          ASSERT_EQ(::rmdir(partial.c_str()), 0);
+          ++leftEmpty;
+        } else {
+          EXPECT_NE(told.find("(rm -r \"" + partial + "\") and run again"), std::string::npos) << told;
+          std::filesystem::remove_all(partial);
+          ++leftPartWay;
+        }
         ::testing::internal::CaptureStderr();
         code = InstallNewSystemUnattended(media.folder.Path(), system);
         told = ::testing::internal::GetCapturedStderr();
@@ -388,9 +401,10 @@ TEST(UnattendedInstallation, ARunKilledAtAnyStepIsFollowedByAWholeSystemWithItsR
     EXPECT_EQ(ReadFileBytes(key), system + "\r\n");
   }
   // Between taking the mark away and the rename into place; between making
-  // the folder and marking it.
-  EXPECT_EQ(leftWhole, 1);
-  EXPECT_EQ(leftEmpty, 1);
+  // the folder and marking it; anywhere between.
+  EXPECT_GE(leftWhole, 1);
+  EXPECT_GE(leftEmpty, 1);
+  EXPECT_GE(leftPartWay, 1);
   EXPECT_TRUE(messages.Shown().empty());
 }
 

@@ -73,7 +73,7 @@ TEST(FolderWriteTest, FilesThatAreProgramsAreNeverOpened) {
   FakeSleeper sleeper;
   // An open of any of them would fail, and the test would report it.
   posix::FaultInjector faults;
-  for (const char* name : {"/tool", "/Oru.Exe", "/libkv.so.1", "/.hidden", "/pipe", "/link"})
+  for (const char* name : {"tool", "Oru.Exe", "libkv.so.1", ".hidden", "pipe", "link"})
     faults.Fail(posix::Call::Open, EACCES, 1000, 0, name);
   EXPECT_TRUE(TestFolderWriteAccess(dir.Path(), true, false));
   EXPECT_EQ(sleeper.Count(), 0);
@@ -107,14 +107,14 @@ TEST(FolderWriteTest, CreateButNotDeleteReportsEveryStep) {
   EXPECT_EQ(sleeper.Pauses(), std::vector<int>(6, 300));
 }
 
-TEST(FolderWriteTest, ANameTakenForAFileThatThenCannotBeOpenedIsNotLeftBehind) {
+TEST(FolderWriteTest, AFileMadeThatThenCannotBeHeldIsNotLeftBehind) {
   TempFolder dir;
   WriteFileBytes(dir / "data.txt", "keep");
   FakeSleeper sleeper;
   ScriptedUserMessages messages;
   posix::FaultInjector faults;
-  // The first name is taken; every open of a test file after that fails.
-  faults.Fail(posix::Call::Open, EACCES, 1000, 1, ".Tmp");
+  // The first test file is made, and its share locks cannot be placed.
+  faults.Fail(posix::Call::Lock, EIO, 1);
   EXPECT_FALSE(TestFolderWriteAccess(dir.Path(), true, true));
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0],
@@ -122,7 +122,8 @@ TEST(FolderWriteTest, ANameTakenForAFileThatThenCannotBeOpenedIsNotLeftBehind) {
                 "     Create new subfolder: Success.\r\n"
                 "     Delete subfolder: Success.\r\n"
                 "     Create new file within subfolder: Failure.\r\n"
-                "     Create new file at top level of path: Failure.\r\n"
+                "     Create new file at top level of path: Success.\r\n"
+                "     Delete file at top level of path: Success.\r\n"
                 "     Open existing file at top level of path for Read/Write access: Success.\r\n" +
                 kSummaryTail);
   EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"data.txt"});
@@ -188,7 +189,7 @@ TEST(FolderWriteTest, ARefusedFolderFailsForAnUnprivilegedUser) {
             std::string::npos);
   EXPECT_EQ(output.find("Delete"), std::string::npos);
   EXPECT_NE(output.find("<beep>"), std::string::npos);
-  EXPECT_EQ(output.substr(output.size() - 6), "false\n");
+  EXPECT_NE(output.find("\nfalse\ncalls "), std::string::npos) << output;
   EXPECT_EQ(Entries(folder), std::vector<std::string>{"data.txt"});
 }
 

@@ -195,7 +195,8 @@ TEST_F(StartupChecks, AFolderThatFailsTheWriteTestShowsTheSummaryThenShutsDown) 
   MakeSystemFolder(system);
   ScriptedUserMessages messages;
   posix::FaultInjector faults;
-  faults.Fail(posix::Call::MakeDirectory, EACCES, 1000, 0, system);
+  // The write test makes its subfolder in the folder as it opened it: by a name alone.
+  faults.Fail(posix::Call::MakeDirectory, EACCES, 1000);
   faults.Fail(posix::Call::Open, EACCES, 1000, 0, ".Tmp");
   EXPECT_TRUE(PerformStartupChecks({"m", system}, "/x/y/z", dataRoot_));
   ASSERT_EQ(messages.Texts().size(), 2u);

@@ -515,8 +515,9 @@ TEST_F(InstalledSystemTest, OnlyAnAbsolutePathToARealFolderOtherThanRootAndHomeI
       {{home}, TSecondStageArgument::Bad},
       {{home + "/../home"}, TSecondStageArgument::Bad},
       {{root / "home/."}, TSecondStageArgument::Bad},
-      {{root / "link to system"}, TSecondStageArgument::Bad},
-      {{system + "/Ver.Txt"}, TSecondStageArgument::Bad},
+      // A link or a file at the name now is told as that, not as a bad parameter.
+      {{root / "link to system"}, TSecondStageArgument::NotAFolderNow},
+      {{system + "/Ver.Txt"}, TSecondStageArgument::NotAFolderNow},
       // Not there: the folder check refuses it.
       {{root / "gone"}, TSecondStageArgument::Good},
   };

@@ -241,6 +241,7 @@ TEST_F(UninstallFormTest, TheSecondStageRefusesBadArgumentsAndFoldersWithoutTouc
   const std::string relative = "Kelvatro system";
   const std::string copy = DefaultRemovalTargets().SecondStageCopy;
   ASSERT_EQ(copy, home + "/.cache/kelvatro/temp/Dravik.Exe");
+  ASSERT_EQ(symlink(system.c_str(), (root / "link to system").c_str()), 0);
   const struct {
     std::vector<std::string> arguments;
     std::string message;
@@ -249,6 +250,12 @@ TEST_F(UninstallFormTest, TheSecondStageRefusesBadArgumentsAndFoldersWithoutTouc
       {{relative}, BadParameterMessage(relative)},
       {{home}, BadParameterMessage(home)},
       {{root.Path()}, NoSystemFoundMessage(root.Path())},
+      // A link at the system folder's name, as while another member toggles it.
+      {{root / "link to system"},
+       "Nothing has been removed from " + root / "link to system" +
+           ": what stands at that name now is not a folder but a link or a file, which the removal never "
+           "follows.  Another user may have moved the system folder away and put it there.\r\n\r\nThe system "
+           "cannot be uninstalled."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));

@@ -47,6 +47,7 @@ TfrmSystemRemoval::TfrmSystemRemoval(std::vector<std::string> arguments, TRemova
   const TSecondStageArgument check = CheckSecondStageArgument(Arguments_, ProgramDriveAndPath_);
   BadParameters_ = check != TSecondStageArgument::Good;
   MissingParameter_ = check == TSecondStageArgument::Missing;
+  NotAFolderNow_ = check == TSecondStageArgument::NotAFolderNow;
   // The user's settings are read before anything of the system is removed.
   if (!BadParameters_) ApplyUsersStyleOfSystem(ProgramDriveAndPath_);
 }
@@ -86,8 +87,9 @@ void TfrmSystemRemoval::Timer1Timer() {
 void TfrmSystemRemoval::CheckAndRemove() {
   if (BadParameters_) {
     ShowCheckFailure();
-    ShowErrorMessage(MissingParameter_
-                         ? MissingParameterMessage()
+    ShowErrorMessage(MissingParameter_ ? MissingParameterMessage()
+                     : NotAFolderNow_
+                         ? NotAFolderNowMessage(ProgramDriveAndPath_)
                          : BadParameterMessage(Arguments_.empty() ? std::string() : Arguments_.front()));
   } else if (SystemFolderMayBeRemoved(ProgramDriveAndPath_)) {
     setCursor(Qt::WaitCursor);

@@ -45,6 +45,7 @@ class TfrmSystemRemoval final : public QWidget {
   std::string ProgramDriveAndPath_;
   bool BadParameters_ = false;
   bool MissingParameter_ = false;
+  bool NotAFolderNow_ = false;
   bool OnShowEventPreviouslyEncountered_ = false;
   QLabel* lblRemovingSystem_;
   QProgressBar* EsActivityBar1_;

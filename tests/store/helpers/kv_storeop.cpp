@@ -3,6 +3,8 @@
 //   hold-lock ROOT FOLDER JOB            locks, prints "locked" or "failed", holds
 //                                        until standard input ends, then unlocks
 //   try-lock ROOT FOLDER JOB             prints "locked" or "failed"
+//   try-lock-told ROOT FOLDER JOB        the same, each message shown first
+//                                        printed after "told: "
 //   lock-stress ROOT FOLDER JOB N MARKER locks and unlocks N times; while it holds
 //                                        the lock it creates MARKER, which must not
 //                                        exist; prints "holds H overlaps V"
@@ -56,8 +58,12 @@ std::string dataRoot;
 
 class SilentMessages final : public kv::UserMessages {
  public:
-  kv::MessageButton Show(const kv::MessageRequest& request) override { return request.defaultButton; }
+  kv::MessageButton Show(const kv::MessageRequest& request) override {
+    if (told) std::cout << "told: " << request.text << std::endl;
+    return request.defaultButton;
+  }
   void Beep() override {}
+  bool told = false;
 };
 
 void Say(const std::string& line) { std::cout << line << std::endl; }
@@ -256,6 +262,10 @@ int main(int argc, char** argv) {
   try {
     if (op == "hold-lock") return HoldLock(folder, std::atoi(argv[4]));
     if (op == "try-lock") return TryLock(folder, std::atoi(argv[4]));
+    if (op == "try-lock-told") {
+      messages.told = true;
+      return TryLock(folder, std::atoi(argv[4]));
+    }
     if (op == "lock-stress" && argc == 7)
       return LockStress(folder, std::atoi(argv[4]), std::atoi(argv[5]), argv[6]);
     if (op == "create-jobs" && argc == 6) return CreateJobs(folder, argv[4], std::atoi(argv[5]));
