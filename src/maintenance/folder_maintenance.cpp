@@ -178,18 +178,21 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
     return false;
   const ScopeExit closeJobList([&jobListFile] { CloseFileIgnoringErrors(jobListFile); });
 
+  // Whatever the list says: a new job's lock is taken before its name is
+  // listed, and another computer's job list hold does not reach this one
+  // through every client.
+  if (AnyJobHeldInFolderRemovingFreeLocks(folder)) {
+    CloseFileWithRetries(jobListFile);
+    ShowErrorMessage(
+        "This folder cannot be deleted because one or more of the jobs located within it are locked in "
+        "use.  In a "
+        "network environment, this almost certainly means that other users are accessing the job(s).  In a "
+        "single-user environment, another instance of Kelvatro might have a job open on your own PC.  In "
+        "any "
+        "event, the folder cannot be deleted while jobs it contains are being accessed.");
+    return false;
+  }
   if (jobCount > 0) {
-    if (AnyJobHeldInFolderRemovingFreeLocks(folder)) {
-      CloseFileWithRetries(jobListFile);
-      ShowErrorMessage(
-          "This folder cannot be deleted because one or more of the jobs located within it are locked in "
-          "use.  In a "
-          "network environment, this almost certainly means that other users are accessing the job(s).  In a "
-          "single-user environment, another instance of Kelvatro might have a job open on your own PC.  In "
-          "any "
-          "event, the folder cannot be deleted while jobs it contains are being accessed.");
-      return false;
-    }
     if (AskYesNoCancel(DeleteFolderFirstQuestion(jobCount)) != MessageButton::Yes) return false;
     if (AskYesNoCancel(DeleteFolderSecondQuestion(jobCount)) != MessageButton::Yes) return false;
   } else {

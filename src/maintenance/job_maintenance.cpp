@@ -22,6 +22,7 @@
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "store/lists_in_opened_folder.h"
+#include "store/lock_file_try.h"
 
 namespace kv {
 namespace {
@@ -58,11 +59,35 @@ bool HoldJobList(const OpenedFolder& folder, FileVariable& file, TJobList& jobs)
   return false;
 }
 
-// Whether a program holds the job, probed in the folder as opened.
-bool JobIsHeldIn(const OpenedFolder& folder, int jobNumber) {
-  const std::string name = FileNameOfPath(JobLockFilePathUnder({}, 0, jobNumber));
-  return LockFileHolderAt(folder.Descriptor(), name, folder.Path() + "/" + name).Held();
-}
+// The job's hold, taken in the folder as opened and kept while the job's
+// name or files change: a program that opens the job meanwhile finds it
+// held and is refused, rather than opening a job whose files then go or
+// whose name changes under it. Let go of (its lock file deleted while still
+// ours) when the work ends, however it ends.
+class JobHeldForChange {
+ public:
+  JobHeldForChange(const OpenedFolder& folder, int jobNumber)
+      : folder_(folder), name_(FileNameOfPath(JobLockFilePathUnder({}, 0, jobNumber))) {}
+  ~JobHeldForChange() {
+    if (!lock_.IsOpen()) return;
+    try {
+      ReleaseLockFileAt(folder_.Descriptor(), name_, lock_);
+    } catch (const std::exception&) {
+      CloseFileIgnoringErrors(lock_);
+    }
+  }
+  JobHeldForChange(const JobHeldForChange&) = delete;
+  JobHeldForChange& operator=(const JobHeldForChange&) = delete;
+
+  // One try through the file layer's retry rule: false while a program
+  // holds the job; a failure that does not pass raises naming the lock file.
+  bool Take() { return TryLockFileAt(folder_.Descriptor(), name_, folder_.Path() + "/" + name_, lock_); }
+
+ private:
+  const OpenedFolder& folder_;
+  std::string name_;
+  FileVariable lock_{FileKind::Untyped};
+};
 
 }  // namespace
 
@@ -100,7 +125,10 @@ bool RenameJobOfFolder(const std::string& dataRoot, int folderNumber, const std:
   if (!HoldJobList(folder, file, jobs)) return false;
   // The held list is closed at the end unless a writer already did.
   const ScopeExit closeAtEnd([&file] { CloseFileIgnoringErrors(file); });
-  if (!IsOpenJob(openJob, folderNumber, jobNumber) && JobIsHeldIn(folder, jobNumber)) {
+  // The open job is ours and already held; any other is held until the list
+  // is written.
+  JobHeldForChange held(folder, jobNumber);
+  if (!IsOpenJob(openJob, folderNumber, jobNumber) && !held.Take()) {
     ShowJobInUseMessage();
     return false;
   }
@@ -142,7 +170,9 @@ bool DeleteJobOfFolder(const std::string& dataRoot, int folderNumber, const std:
     ShowErrorMessage("You cannot delete the currently-open job.");
     return false;
   }
-  if (JobIsHeldIn(folder, jobNumber)) {
+  // Held from before the question until its files are gone.
+  JobHeldForChange held(folder, jobNumber);
+  if (!held.Take()) {
     ShowJobInUseMessage();
     return false;
   }

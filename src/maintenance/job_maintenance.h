@@ -26,8 +26,11 @@ bool RenameJobOfFolder(const std::string& dataRoot, int folderNumber, const std:
 
 // Deletes the job with all its files after one question. The open job and a
 // job open elsewhere are refused. True when the job was deleted.
-// Both hold the job list, probe the job's lock and write or delete in the
-// folder as opened beneath the folder of folders, never through a link
+// Both hold the job list and take the job's own lock (the open job's rename
+// excepted, which this program holds already), keeping it from before the
+// question until the list is written and the files are gone, so that no
+// program opens the job meanwhile; both write or delete in the folder as
+// opened beneath the folder of folders, never through a link
 // another member put at a name on the way; once the folder no longer stands
 // at its name they stop (KvFolderMovedError), writing and deleting nothing
 // more.

@@ -8,6 +8,7 @@
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/job_files.h"
+#include "store/job_hold_lost.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "store/open_job.h"
@@ -44,6 +45,10 @@ bool WriteBuyList(OpenJob& openJob, const TFolderAndJobCombo& source, TBuyListCo
     std::string lines;
     if (FileExists(order).Present()) ReadFileStartWithRetries(order, -1, lines);
     if (!lines.empty()) anew = !AppendToExistingBuyList();
+    // The buy list's job is written only while this program holds it: a
+    // hold lost meanwhile (another computer may have the job open now) is
+    // told, and nothing is written into it.
+    AskJobHold(openJob.SlotHoldCheck(kSecondJobSlot));
     if (anew)
       CopyJobSettingsFiles(root, source.Folder.Index, source.Job.Index, target.Folder.Index,
                            target.Job.Index);

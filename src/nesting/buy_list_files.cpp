@@ -105,8 +105,10 @@ TSortingResult WriteSortedBuyListFiles(const TJobToSort& job, const TBuyList& bu
   TSortingResult sorted = WriteAndSortJob(job, TSortingMethod::PhysicallyBySize, change, sortingProgress);
   // A sort that was refused or cancelled changed nothing: the buy list is
   // then written as it stands, as it always was before it was sorted.
-  if (sorted.Outcome != TSortingOutcome::Sorted)
+  if (sorted.Outcome != TSortingOutcome::Sorted) {
+    AskJobHold(job.AskHold);
     ApplyJobFilesChange(job.DataRoot, job.FolderNumber, job.JobNumber, std::move(change));
+  }
   return sorted;
 }
 

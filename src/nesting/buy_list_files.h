@@ -14,7 +14,9 @@
 // refusal leaves the job as it was. Refused (KvError, nothing written): more
 // than 35,000 lines of one type or 50,000 lines in the job after appending,
 // an existing item file too short to hold its count, a line its record
-// cannot hold. The caller holds the job's lock.
+// cannot hold. The caller holds the job's lock; the sorted write asks it
+// (TJobToSort::AskHold) right before the job's files change, the sorted
+// change and the unsorted one alike.
 #include <functional>
 #include <string>
 

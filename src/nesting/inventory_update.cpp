@@ -306,7 +306,8 @@ TInventoryUpdateResult ApplyStocksToInventoryLines(const std::vector<TInventoryS
 
 TInventoryUpdateResult UpdateInHouseInventory(const std::string& inventoryDriveAndPath,
                                               const std::string& inHouseJobFilenameSuffix,
-                                              const std::string& stocksFilePath) {
+                                              const std::string& stocksFilePath,
+                                              const JobHoldCheck& askHold) {
   const JobLocation at = LocateJob(inventoryDriveAndPath, inHouseJobFilenameSuffix);
   std::string stocksBytes;
   if (!ReadFileStartWithRetries(stocksFilePath, -1, stocksBytes, kLargestReadableStocksFile))
@@ -314,14 +315,18 @@ TInventoryUpdateResult UpdateInHouseInventory(const std::string& inventoryDriveA
                   " is too long to be a nest's, so the inventory was not updated.");
   const std::vector<TInventoryStocksEntry> entries = CombineStocksRecords(DecodeStocksRecords(stocksBytes));
 
-  // A change of the job cut short by a crash is finished before it is read.
+  // A change of the job cut short by a crash is finished before it is read;
+  // that writes the job too.
+  AskJobHold(askHold);
   CompleteInterruptedJobSave(at.root, at.folder, at.job);
   const InventoryJob before = ReadInventoryJob(at);
   TMaterialList lines = LinesInEntryOrder(before);
   TInventoryUpdateResult result = ApplyStocksToInventoryLines(entries, lines);
   TJobFilesChange change = ChangeOfFiles(at, before, lines);
-  if (!change.Replaced.empty() || !change.Removed.empty())
+  if (!change.Replaced.empty() || !change.Removed.empty()) {
+    AskJobHold(askHold);
     ApplyJobFilesChange(at.root, at.folder, at.job, std::move(change));
+  }
   // The job holds the update now, so a Stocks file that cannot be erased
   // does not turn it into a failure: it stays behind in the work folder like
   // the work files of an aborted nest, and nothing reads it again.

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "nesting/length_nest_files.h"
+#include "store/job_hold_lost.h"
 #include "store/material_item.h"
 #include "store/store_types.h"
 
@@ -78,11 +79,14 @@ TInventoryUpdateResult ApplyStocksToInventoryLines(const std::vector<TInventoryS
 
 // The whole update of the in-house job of the folder directory
 // (<root>/Data/Data_0009) and job file-name suffix (_0012) from the Stocks
-// file; the caller holds the job's lock. The Stocks file is erased once the
-// job holds the result.
+// file; the caller holds the job's lock, and askHold (its ask whether that
+// hold stands, OpenJob::SlotHoldCheck) is asked right before the job's files
+// change: where the hold was lost it raises and nothing is written. The
+// Stocks file is erased once the job holds the result.
 TInventoryUpdateResult UpdateInHouseInventory(const std::string& inventoryDriveAndPath,
                                               const std::string& inHouseJobFilenameSuffix,
-                                              const std::string& stocksFilePath);
+                                              const std::string& stocksFilePath,
+                                              const JobHoldCheck& askHold = {});
 
 // The texts the inventory update form shows about a result; empty when
 // there is nothing to tell.

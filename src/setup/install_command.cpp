@@ -204,6 +204,12 @@ std::string ShortcutNameProblem(const std::string& name) {
   return {};
 }
 
+std::unique_ptr<SystemInstallationHold> HoldSystemForInstallation(const std::string& target) {
+  auto hold = std::make_unique<SystemInstallationHold>();
+  if (hold->TakeFor(target) != SystemWorkHold::Take::Held) return nullptr;
+  return hold;
+}
+
 TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstallSteps& steps) {
   const bool full = request.InstallationType == TInstallationTypes::Full;
   const auto status = [&](const std::string& text) {
@@ -260,6 +266,16 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
         // Without a record it reads, the refusal names no installer.
       }
       ShowErrorMessage(NotReplaceableText(target, kept, recorded));
+      return {};
+    }
+  }
+  // Held from its last in-use test to the end, before anything of it
+  // changes: a program started meanwhile would run on files being replaced.
+  std::unique_ptr<SystemInstallationHold> held;
+  if (full && targetExists && steps.HoldSystem) {
+    held = steps.HoldSystem(target);
+    if (!held) {
+      ShowErrorMessage(InUseText());
       return {};
     }
   }

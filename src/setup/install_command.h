@@ -10,11 +10,13 @@
 // the rights the permissions step set (never on a system in use, never
 // before a full installation knows it may replace the system's files).
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "setup/shortcuts.h"
 #include "setup/system_files_installation.h"
 #include "setup/system_folder_permissions.h"
+#include "shared/system_removal_hold.h"
 #include "store/store_types.h"
 
 namespace kv {
@@ -45,8 +47,16 @@ struct TInstallRequest {
 struct TInstallSteps {
   // The permissions window on the target; the items it could not set.
   std::function<std::vector<TItemNotSet>(const std::string& target)> SetPermissions;
-  // Someone runs the system at the target.
+  // Someone runs the system at the target: asked of a full installation
+  // first, before the files it would replace are looked at, and before a
+  // network client's permissions step.
   std::function<bool(const std::string& target)> SystemInUse;
+  // Setup's hold of the system a full installation goes over
+  // (shared/system_removal_hold.h): taken at its in-use test and kept to the
+  // end of the installation, so that no program starts on the system
+  // meanwhile (one that starts is told setup installs over it). Null while
+  // somebody runs the system.
+  std::function<std::unique_ptr<SystemInstallationHold>(const std::string& target)> HoldSystem;
   // The backup window; true when the system was backed up.
   std::function<bool(const std::string& target, const std::string& archiveFolder,
                      const std::string& archiveName)>
@@ -62,6 +72,10 @@ struct TInstallSteps {
       CreateShortcuts;
   std::function<void(const std::string& text)> Status;
 };
+
+// The hold of TInstallSteps::HoldSystem on the system in target: null while
+// somebody runs it; a failure raises, naming the file.
+std::unique_ptr<SystemInstallationHold> HoldSystemForInstallation(const std::string& target);
 
 // "/srv" + "/Morvane".
 std::string InstallationTarget(const std::string& place);

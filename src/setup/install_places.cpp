@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/file_system_facts.h"
+#include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "setup/setup_file_routines.h"
 #include "shared/call_failure.h"
@@ -31,6 +32,26 @@ bool RealFolderExists(const std::string& path) { return FolderExists(path).Prese
 // bytes say nothing.
 bool TellsItsSize(const FileSystemSpace& space) { return space.SizeBytes > 0; }
 
+constexpr const char* kSmbnetfsType = "fuse.smbnetfs";
+
+bool IsGvfsType(const std::string& type) {
+  return type == "fuse.gvfsd-fuse" || type == "fuse.gvfs-fuse-daemon";
+}
+
+// A path below /run/user/<number>/ of another user than this one: that
+// user's own mounts, which this user may not enter.
+bool IsAnotherUsersRunFolder(const std::string& path) {
+  const std::string runUser = "/run/user/";
+  if (path.compare(0, runUser.size(), runUser) != 0) return false;
+  const std::size_t end = path.find('/', runUser.size());
+  const std::string number =
+      path.substr(runUser.size(), end == std::string::npos ? end : end - runUser.size());
+  if (number.empty() ||
+      !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  return number != std::to_string(posix::EffectiveUserId());
+}
+
 }  // namespace
 
 std::vector<TInstallPlace> ListInstallPlaces(const std::vector<MountEntry>& mounts, const std::string& home,
@@ -40,8 +61,11 @@ std::vector<TInstallPlace> ListInstallPlaces(const std::vector<MountEntry>& moun
   const auto add = [&](const std::string& path, const std::string& type) {
     const bool isRemote = IsNetworkFileSystemType(type);
     if (isRemote ? !remote : !local) return;
-    if (std::none_of(places.begin(), places.end(), [&](const TInstallPlace& p) { return p.Path == path; }))
-      places.push_back({path, isRemote, IsFuseFileSystemType(type), type == "fuse.smbnetfs"});
+    if (IsGvfsType(type) && IsAnotherUsersRunFolder(path)) return;
+    if (std::none_of(places.begin(), places.end(), [&](const TInstallPlace& p) { return p.Path == path; })) {
+      const bool smbnetfs = type == kSmbnetfsType;
+      places.push_back({path, isRemote, IsFuseFileSystemType(type), smbnetfs, smbnetfs, IsGvfsType(type)});
+    }
   };
   const auto typeOfHolder = [&](const std::string& path) {
     // The mount that holds the path: the longest mount point above it.
@@ -61,14 +85,27 @@ std::vector<TInstallPlace> ListInstallPlaces(const std::vector<MountEntry>& moun
 }
 
 std::string InstallPlaceCaption(const TInstallPlace& place) {
-  return place.FuseClient ? place.Path + "   (FUSE: job locks stay on this computer)" : place.Path;
+  // Marked only where the holds stay here; a place where no job opens is
+  // not offered at all.
+  const bool holdsStayHere = place.FuseClient && !place.ServerCarriesHolds && !place.NoJobOpens;
+  return holdsStayHere ? place.Path + "   (FUSE: job locks stay on this computer)" : place.Path;
+}
+
+std::string NoJobOpensText(const std::string& mount) {
+  return mount +
+         " is not offered: it is the desktop's gvfs mount, which refuses to open an existing file for "
+         "reading "
+         "and writing, so no job could be opened there.  Reach the share through smbnetfs or the kernel's "
+         "CIFS "
+         "client instead (README, step 2), and start the installation again.";
 }
 
 std::vector<TInstallPlace> SharePlacesBelow(const TInstallPlace& mount,
                                             const std::vector<std::string>& folders) {
   std::vector<TInstallPlace> places;
   for (const std::string& folder : folders)
-    if (IsBelow(folder, mount.Path)) places.push_back({folder, mount.Remote, mount.FuseClient, false});
+    if (IsBelow(folder, mount.Path))
+      places.push_back({folder, mount.Remote, mount.FuseClient, false, mount.ServerCarriesHolds, false});
   return places;
 }
 

@@ -18,13 +18,22 @@ namespace kv {
 struct TInstallPlace {
   std::string Path;
   bool Remote = false;
-  // On a FUSE client's mount (sshfs, smbnetfs, the desktop's gvfs): job
-  // locks taken there are not carried between computers.
+  // On a FUSE client's mount (sshfs, smbnetfs, the desktop's gvfs): the
+  // byte-range locks taken there stay on this computer, and setup asks the
+  // place itself whether its holds reach the others.
   bool FuseClient = false;
   // An smbnetfs mount's root: its top level names computers, not folders,
   // so it cannot hold a system; the share folders below it are the places
   // (system_version_probe.h lists them).
   bool SharesBelow = false;
+  // On an smbnetfs mount: the server keeps the holds for every computer
+  // (shared/lock_file_hold.h), so the place is not marked as one whose holds
+  // stay on this computer.
+  bool ServerCarriesHolds = false;
+  // This user's gvfs mount (the desktop's file manager makes it): it carries
+  // the holds, but refuses to open an existing file for reading and writing,
+  // so no job could be opened there. Not offered; told why (NoJobOpensText).
+  bool NoJobOpens = false;
 };
 
 // The places of the share folders below an smbnetfs mount.
@@ -37,14 +46,20 @@ std::string NoShareFoldersText(const std::string& mount, int error = 0);
 // The same when the listing itself failed or did not answer in time.
 std::string ShareListingFailedText(const std::string& mount);
 
+// Why a place where no job can open (NoJobOpens: a gvfs mount) is not offered.
+std::string NoJobOpensText(const std::string& mount);
+
 // The place as the install dialog lists it: the path, and for a FUSE
-// client's mount a word on its locks.
+// client's mount whose server does not carry the holds (sshfs) a word on
+// its locks.
 std::string InstallPlaceCaption(const TInstallPlace& place);
 
 // The places of the mount table and the home folder: local ones when local
 // is set, network ones when remote is set; each once, in the order home,
 // /srv, /opt, then the mounts in the table's order. existingFolder decides
-// whether /srv, /opt and the home folder are there.
+// whether /srv, /opt and the home folder are there. Another user's gvfs
+// mount (below /run/user/<their number>) is left out: the installer cannot
+// enter it.
 std::vector<TInstallPlace> ListInstallPlaces(const std::vector<MountEntry>& mounts, const std::string& home,
                                              bool local, bool remote,
                                              bool (*existingFolder)(const std::string&));

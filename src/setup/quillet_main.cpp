@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     environment.ListPlaces = [](bool local, bool remote) { return kv::ListInstallPlaces(local, remote); };
     environment.BackupFolder = [] { return kv::GetSpecialFolderPath(kv::kSpecialFolderDocuments, false); };
     environment.SystemInUse = [](const std::string& target) { return !kv::SystemIsNotInUse(target); };
+    environment.HoldSystem = kv::HoldSystemForInstallation;
     environment.CreateShortcuts = kv::CreateSystemShortcuts;
     kv::TfrmShell window(environment);
     messages.SetMainWindow(&window);

@@ -11,6 +11,7 @@
 #include "shared/kv_error.h"
 #include "shared/string_routines.h"
 #include "shared/system_folder.h"
+#include "shared/system_removal_hold.h"
 #include "shared/user_messages.h"
 
 namespace kv {
@@ -155,6 +156,12 @@ bool PerformStartupChecks(const std::vector<std::string>& arguments, const std::
   // A folder that cannot be read (its version file another user's, say) is
   // told as its own error, naming the file, and shuts the program down too.
   try {
+    // A removal deletes the system's files, and setup replaces them: told
+    // as such first, not as files that cannot be located.
+    if (const std::string work = SystemWorkAtStartText(ProgramFolder); !work.empty()) {
+      ShowErrorMessage(work);
+      return ShutDown();
+    }
     if (!IsValidSystemFolder(ProgramFolder)) {
       ShowErrorMessage(ProgramFolderComponentsMessage(ProgramFolder));
       return ShutDown();

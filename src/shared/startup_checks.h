@@ -2,7 +2,9 @@
 // The checks the main program makes before it builds anything: a supported
 // operating system, a program folder and data root taken from the command
 // line, both holding a complete system of the current version, and both
-// writable. Every refusal is explained to the user, followed by the notice
+// writable. Before the system's files are looked at, a removal of the system
+// or setup's installation over it (their marks, system_removal_hold.h) is
+// told as such. Every refusal is explained to the user, followed by the notice
 // that the program will shut down.
 #include <string>
 #include <vector>

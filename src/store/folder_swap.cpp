@@ -12,6 +12,7 @@
 #include "shared/file_polling.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
+#include "shared/lock_file_hold.h"
 #include "shared/opened_folder.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -175,9 +176,12 @@ bool RemoveClaimOfTheName(const SwapFolders& names, const std::string& live) {
     if (entry.type != posix::FileType::Regular) return false;
     if (!IsJobLockFileName(entry.name) && !IsFolderSwapMarkFileName(entry.name)) return false;
   }
-  // A lock file is deleted only once nobody holds it.
+  // A lock file is deleted only once nobody holds it, asked through the
+  // one hold's probe: a byte-range lock alone says nothing of an opener on
+  // another computer of a share.
   for (const posix::DirectoryEntry& entry : entries)
-    if (IsJobLockFileName(entry.name)) RemoveFileNobodyHoldsAt(claim, live, entry.name);
+    if (IsJobLockFileName(entry.name))
+      (void)DeleteLockFileUnlessHeldAt(claim, entry.name, live + "/" + entry.name);
   // Whatever it holds: a claim holds no mark of a folder of the tree.
   RemoveFolderSwapMarkAt(claim, live, ReadFolderSwapMarkAt(claim, live));
   return removeEmpty();

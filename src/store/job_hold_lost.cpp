@@ -16,4 +16,12 @@ std::string JobHoldLostText(const std::string& jobName) {
          "go on with the job as it was last saved, close it and open it again.";
 }
 
+std::string TargetJobHoldLostText(const std::string& jobName) {
+  return "Nothing was written into Job " + Quoted(jobName) + "." + DoubleLineBreak +
+         "This computer no longer holds that job: its connection to the shared data folder was "
+         "interrupted, and another user may have the job open now.  Writing into it here could overwrite "
+         "their work." +
+         DoubleLineBreak + "Choose the job again once nobody else has it open.";
+}
+
 }  // namespace kv

@@ -22,6 +22,11 @@ class KvJobHoldLostError : public KvError {
 // are still in the list, and how to keep them.
 std::string JobHoldLostText(const std::string& jobName);
 
+// What the user is told when a command was to write into another job than
+// the open one (a buy list's job, the in-house inventory) and this program
+// does not hold that job, or no longer does: nothing was written into it.
+std::string TargetJobHoldLostText(const std::string& jobName);
+
 // The ask of a writer handed the open job's numbers rather than the job
 // itself (OpenJob::HoldCheck): called on the GUI thread right before the
 // writer's first write or delete of the job's files, it raises

@@ -62,6 +62,15 @@ JobHoldCheck OpenJob::HoldCheck() {
   return [this] { RaiseUnlessHoldStands(); };
 }
 
+JobHoldCheck OpenJob::SlotHoldCheck(int slot) {
+  if (slot == kOpenJobSlot) return HoldCheck();
+  return [this, slot] {
+    const auto index = static_cast<std::size_t>(slot);
+    if (!HeldLockFileStands(JobLockFiles[index], JobLockMarks[index]))
+      throw KvJobHoldLostError(TargetJobHoldLostText(Slot(slot).Job.Name));
+  };
+}
+
 void OpenJob::MarkJobSaved() {
   unsavedChangeCount_ = 0;
   lastSaveTime_ = Now();

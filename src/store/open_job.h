@@ -134,6 +134,12 @@ class OpenJob {
   // The same ask for a writer handed the job's numbers (job_hold_lost.h);
   // it refers to this job, which must outlive it.
   JobHoldCheck HoldCheck();
+  // The same ask for the job held in another slot that a command writes
+  // into (a buy list's job, the in-house inventory a nest updates): where
+  // the slot holds no lock, or its hold was lost, KvJobHoldLostError tells
+  // that nothing was written into that job (TargetJobHoldLostText). The
+  // open job's slot asks as HoldCheck does.
+  JobHoldCheck SlotHoldCheck(int slot);
 
   // The lines in entry order; the size is the line count. They change only
   // through the routines below, so the views and the counts follow.

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "maintenance/folder_maintenance.h"
 #include "maintenance/forms/job_maintenance_forms.h"
@@ -16,6 +18,7 @@
 #include "platform/posix_io.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
+#include "shared/user_messages.h"
 #include "store/job_lists.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
@@ -180,6 +183,32 @@ TEST_F(FolderJobMaintenance, DeletingFoldersThatAreRefused) {
   }
   EXPECT_EQ(ListBytes(), before);
   EXPECT_TRUE(Exists(GetMaterialFilePath(1, Root(), 7, 3)));
+}
+
+// A new job's lock is taken before its name is listed: a folder whose list
+// names no job, one of whose jobs another running copy of the program holds
+// all the same, is not deleted.
+TEST_F(FolderJobMaintenance, AFolderWhoseListNamesNoJobIsNotDeletedWhileAJobInItIsHeld) {
+  for (const int folder : {5, 60}) {
+    SCOPED_TRACE(folder);
+    // Folder 60's list names job 4; the job being made is 1.
+    const std::string lock = JobLockFilePathUnder(Root(), folder, 1);
+    test::WriteFileBytes(lock, "");
+    test::LockHolderProcess other(lock, "18");
+    ASSERT_TRUE(other.Held());
+    const std::string before = ListBytes();
+    test::ScriptedUserMessages messages;
+    EXPECT_FALSE(DeleteFolderOfDataTree(Root(), folder, folder == 5 ? "Alpha" : "Delta", noJob_));
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(
+        messages.Texts()[0].rfind("This folder cannot be deleted because one or more of the jobs located "
+                                  "within it are locked in use.",
+                                  0),
+        0u);
+    EXPECT_EQ(ListBytes(), before);
+    EXPECT_TRUE(Exists(GetFolderDirectory(Root(), folder)));
+    EXPECT_TRUE(Exists(lock));
+  }
 }
 
 TEST_F(FolderJobMaintenance, DeletingFoldersAsksTwiceAndKeepsTheDirectoriesOfTheFirst52) {
@@ -356,6 +385,69 @@ TEST_F(FolderJobMaintenance, JobDeletion) {
   EXPECT_FALSE(Exists(GetMaterialFilePath(1, Root(), 7, 3)));
   EXPECT_FALSE(Exists(GetJobTypesPath(Root(), 7, 3)));
   EXPECT_TRUE(Exists(GetMaterialFilePath(1, Root(), 7, 1)));
+}
+
+// What the user answers a question with, after something another program
+// does while the question is open.
+class AnswerAfter final : public UserMessages {
+ public:
+  AnswerAfter(std::function<void()> meanwhile, MessageButton answer)
+      : previous_(&Messages()), meanwhile_(std::move(meanwhile)), answer_(answer) {
+    SetUserMessages(this);
+  }
+  ~AnswerAfter() override { SetUserMessages(previous_ == this ? nullptr : previous_); }
+  MessageButton Show(const MessageRequest& request) override {
+    texts.push_back(request.text);
+    if (request.buttons.size() == 1) return request.buttons.front();
+    if (meanwhile_) std::exchange(meanwhile_, nullptr)();
+    return answer_;
+  }
+  void Beep() override {}
+
+  std::vector<std::string> texts;
+
+ private:
+  UserMessages* previous_;
+  std::function<void()> meanwhile_;
+  MessageButton answer_;
+};
+
+// The deletion holds the job from before its question until its files are
+// gone: another user who opens the job while the question is open is
+// refused, whatever the answer, and never holds a job whose files then go.
+// Answered No, the job and its files stay and are free again.
+TEST_F(FolderJobMaintenance, AJobOpenedWhileItsDeletionAsksIsRefused) {
+  for (const MessageButton answer : {MessageButton::Yes, MessageButton::No}) {
+    SCOPED_TRACE(answer == MessageButton::Yes ? "Yes" : "No");
+    if (answer == MessageButton::No) MakeFolder(7, {{1, "Bridge"}, {3, "Canopy"}});
+    FileVariable other(FileKind::Untyped);
+    bool opened = true;
+    {
+      AnswerAfter messages([&] { opened = LockJob(Root(), 7, 3, other); }, answer);
+      EXPECT_EQ(DeleteJobOfFolder(Root(), 7, "Beta", 3, "Canopy", noJob_), answer == MessageButton::Yes);
+      ASSERT_FALSE(messages.texts.empty());
+      EXPECT_EQ(messages.texts[0],
+                "The job Canopy is about to be deleted.\r\n\r\nAre you sure you want to delete it?");
+    }
+    EXPECT_FALSE(opened) << "the job was opened while its deletion held it";
+    EXPECT_FALSE(other.IsOpen());
+    EXPECT_EQ(Exists(GetMaterialFilePath(1, Root(), 7, 3)), answer == MessageButton::No);
+    EXPECT_EQ(JobNames(7)[2], answer == MessageButton::No ? "Canopy" : "");
+    // Let go of at the end, its lock file gone with it.
+    EXPECT_FALSE(JobIsLocked(Root(), 7, 3));
+    EXPECT_FALSE(Exists(JobLockFilePathUnder(Root(), 7, 3)));
+  }
+}
+
+// A rename holds the job while it writes the list, and lets it go after.
+TEST_F(FolderJobMaintenance, ARenameLetsGoOfTheJobItHeld) {
+  test::ScriptedUserMessages messages;
+  EXPECT_TRUE(RenameJobOfFolder(Root(), 7, "Beta", 3, "Canopy", "Roof", noJob_));
+  EXPECT_EQ(JobNames(7)[2], "Roof");
+  EXPECT_FALSE(Exists(JobLockFilePathUnder(Root(), 7, 3)));
+  FileVariable lock(FileKind::Untyped);
+  EXPECT_TRUE(LockJob(Root(), 7, 3, lock));
+  EXPECT_TRUE(messages.Texts().empty());
 }
 
 // The new name starts as the chosen job's name, selected whenever the box

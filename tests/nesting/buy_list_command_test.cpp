@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,10 @@
 #include "processing/sorting_fixtures.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
 #include "store/helpers/open_job_slots.h"
 #include "store/job_files.h"
+#include "store/job_hold_lost.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "store/open_job.h"
@@ -41,6 +44,8 @@ class ScriptedSteps final : public TBuyListCommandSteps {
     calls.push_back("choose");
     if (!chooseJob) return false;
     EXPECT_TRUE(test::ChooseJobIntoSlot(openJob_, kSecondJobSlot, kFolder, kBuyListJob));
+    openJob_.FolderAndJobSlots[kSecondJobSlot].Job.Name = "Steel Order";
+    if (afterChoice) afterChoice();
     return true;
   }
   bool GenerateBuyList(bool createAnew) override {
@@ -58,6 +63,8 @@ class ScriptedSteps final : public TBuyListCommandSteps {
   bool generate = true;
   bool openBuyList = false;
   std::string failIn;
+  // Runs once the buy-list job is chosen and held.
+  std::function<void()> afterChoice;
 
   std::vector<std::string> calls;
   bool buyListLockedAtOffer = false;
@@ -215,6 +222,43 @@ TEST_F(BuyListCommandTest, AFailureWhileTheBuyListIsBuiltIsShownAndLetsItsJobGo)
     EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
     EXPECT_EQ(messages_.Shown()[0].text, c.message);
     ExpectBuyListJobFree();
+  }
+}
+
+// The buy list's job is written only while this program holds it: once its
+// hold was lost (its lock file let go, as smbnetfs may let it go unseen) and
+// another user took the job, nothing is written into it, the user is told
+// why, and the other user's hold stands.
+TEST_F(BuyListCommandTest, ABuyListJobHeldByAnotherUserIsNotWrittenInto) {
+  MarkNested();
+  for (const bool appended : {false, true}) {
+    SCOPED_TRACE(appended ? "a buy list with lines" : "a new buy list");
+    if (appended) WriteBuyListLines();
+    const auto entryOrder = [&] {
+      const std::string path = GetUnsortPath(root_.Path(), kFolder, kBuyListJob);
+      return FileExists(path).Present() ? test::ReadFileBytes(path) : std::string("(none)");
+    };
+    const std::string before = entryOrder();
+    FileVariable other(FileKind::Untyped);
+    ScriptedSteps steps(job_);
+    steps.afterChoice = [&] {
+      CloseFileIgnoringErrors(job_.JobLockFiles[kSecondJobSlot]);
+      ASSERT_TRUE(LockJob(root_.Path(), kFolder, kBuyListJob, other));
+    };
+    messages_.Clear();
+    if (appended) messages_.Answer(MessageButton::Yes);
+    EXPECT_FALSE(BuildBuyListFromNestedSummary(job_, steps));
+    EXPECT_EQ(steps.calls, std::vector<std::string>{"choose"});
+    ASSERT_FALSE(messages_.Texts().empty());
+    EXPECT_EQ(messages_.Texts().back(), TargetJobHoldLostText("Steel Order"));
+    EXPECT_FALSE(SettingsCopied());
+    EXPECT_EQ(entryOrder(), before);
+    EXPECT_EQ(job_.Slot(kSecondJobSlot).Job.Index, 0);
+    EXPECT_TRUE(JobIsLocked(root_.Path(), kFolder, kBuyListJob)) << "the other user's hold stands";
+    TFolderAndJobCombo record;
+    record.Folder.Index = kFolder;
+    record.Job.Index = kBuyListJob;
+    UnlockJob(record, other);
   }
 }
 

@@ -222,7 +222,9 @@ TEST_F(InventorySettingsTest, OkHandsTheChoicesBackAndCancelKeepsThem) {
 
 class InventoryUpdateFormTest : public InventoryJobFixture {
  protected:
-  int Run() { return ShowInventoryUpdate(FolderDirectory(), GetJobFileSuffix(kJob), StocksPath(), nullptr); }
+  int Run() {
+    return ShowInventoryUpdate(FolderDirectory(), GetJobFileSuffix(kJob), StocksPath(), {}, nullptr);
+  }
   FakeSleeper sleeper_;
   ScriptedUserMessages messages_;
 };

@@ -14,12 +14,15 @@
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
 #include "store/item_files.h"
 #include "store/item_record_codec.h"
 #include "store/job_files.h"
+#include "store/job_hold_lost.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "store/open_job.h"
 #include "support/fake_sleeper.h"
 #include "support/temp_folder.h"
 
@@ -282,6 +285,53 @@ TEST_F(InventoryUpdateTest, AFailureLeavesTheJobAndTheStocksFileAsTheyWere) {
     EXPECT_THROW(Update(), KvError) << c.name;
     EXPECT_EQ(JobFolderContent(), job) << c.name;
     EXPECT_EQ(ReadFileBytes(StocksPath()), stocks) << c.name;
+  }
+}
+
+// The update writes the in-house job only while this program holds it
+// (held into the open job's slot 2, as the nest's inventory source): once
+// that hold was lost and another user took the job, nothing of it changes,
+// the Stocks file stays, and the user is told why.
+TEST_F(InventoryUpdateTest, AnInHouseJobHeldByAnotherUserIsNotUpdated) {
+  for (const bool lost : {false, true}) {
+    SCOPED_TRACE(lost ? "the hold lost" : "the hold standing");
+    CreateInventory({InventoryLine(kTypeW, 2, 7680)});
+    WriteStocks({Stock(kTypeW, 7680, 960)});
+    OpenJob open;
+    open.RootDir = root_.Path();
+    TFolderAndJobCombo& slot = open.FolderAndJobSlots[kSecondJobSlot];
+    slot.Folder.Index = kFolder;
+    slot.Job.Index = kJob;
+    slot.Job.Name = "In-House Stock";
+    ASSERT_TRUE(LockJob(root_.Path(), kFolder, kJob, open.JobLockFiles[kSecondJobSlot],
+                        open.JobLockMarks[kSecondJobSlot]));
+    FileVariable other(FileKind::Untyped);
+    if (lost) {
+      CloseFileIgnoringErrors(open.JobLockFiles[kSecondJobSlot]);
+      ASSERT_TRUE(LockJob(root_.Path(), kFolder, kJob, other));
+    }
+    const auto job = JobFolderContent();
+    const std::string stocks = ReadFileBytes(StocksPath());
+    const auto update = [&] {
+      return UpdateInHouseInventory(GetFolderDirectory(root_.Path(), kFolder), GetJobFileSuffix(kJob),
+                                    StocksPath(), open.SlotHoldCheck(kSecondJobSlot));
+    };
+    if (lost) {
+      try {
+        update();
+        ADD_FAILURE() << "the update wrote a job held by another user";
+      } catch (const KvJobHoldLostError& e) {
+        EXPECT_EQ(e.Message(), TargetJobHoldLostText("In-House Stock"));
+      }
+      EXPECT_EQ(JobFolderContent(), job);
+      EXPECT_EQ(ReadFileBytes(StocksPath()), stocks);
+      EXPECT_TRUE(JobIsLocked(root_.Path(), kFolder, kJob)) << "the other user's hold stands";
+    } else {
+      EXPECT_EQ(update().StocksRemoved, 1);
+      EXPECT_NE(JobFolderContent(), job);
+    }
+    TFolderAndJobCombo record = slot;
+    UnlockJob(record, lost ? other : open.JobLockFiles[kSecondJobSlot]);
   }
 }
 

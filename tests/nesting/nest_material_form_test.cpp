@@ -430,7 +430,7 @@ TEST_F(NestMaterialFormTest, TheInventoryUpdateRunsOnTheStocksFileAndItsStatusDe
     std::string drive, suffix, stocks;
     bool stocksThere = false;
     services.updateInventory = [&](const std::string& d, const std::string& s, const std::string& f,
-                                   QWidget*) {
+                                   const JobHoldCheck&, QWidget*) {
       drive = d;
       suffix = s;
       stocks = f;
@@ -472,7 +472,8 @@ TEST_F(NestMaterialFormTest, TheInventoryUpdateRunsOnTheStocksFileAndItsStatusDe
 TEST_F(NestMaterialFormTest, AbortAnsweredYesRemovesTheResultsAndTheStocksFileAndLeavesTheJobAsItWas) {
   FakeInventorySettings(true);
   bool updated = false;
-  services.updateInventory = [&](const std::string&, const std::string&, const std::string&, QWidget*) {
+  services.updateInventory = [&](const std::string&, const std::string&, const std::string&,
+                                 const JobHoldCheck&, QWidget*) {
     updated = true;
     return 1;
   };

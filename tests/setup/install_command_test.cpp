@@ -18,6 +18,9 @@
 #include "shared/environment.h"
 #include "shared/place_hold_reach.h"
 #include "shared/scope_exit.h"
+#include "shared/startup_checks.h"
+#include "shared/system_in_use.h"
+#include "shared/system_removal_hold.h"
 #include "store/job_paths.h"
 #include "support/bindfs_mount.h"
 #include "support/required_tools.h"
@@ -39,6 +42,9 @@ class InstallCommandTest : public ::testing::Test {
       return std::vector<TItemNotSet>{};
     };
     steps.SystemInUse = [this](const std::string&) { return inUse; };
+    steps.HoldSystem = [this](const std::string&) {
+      return inUse ? nullptr : std::make_unique<SystemInstallationHold>();
+    };
     steps.BackupFolder = [] { return std::string("/home/shop/Documents"); };
     steps.BackupArchiveName = [](const std::string& versionText) {
       return "Oru" + versionText + "Backup.Zip";
@@ -514,6 +520,40 @@ TEST_F(InstallCommandTest, AnUnwritableSystemFolderAsksForPermissions) {
 
 // A system in use is refused before its permissions are touched, whether
 // the box is ticked or the question would be asked.
+// Setup holds the system from its in-use test to the end of an installation
+// over it: a program that starts meanwhile is told at its start-up checks
+// that setup installs over the system (never that its files cannot be
+// located) and gets no hold; at the end the hold goes with its files. A
+// program that runs at the test keeps setup out.
+TEST_F(InstallCommandTest, AProgramStartedDuringAnInstallationOverTheSystemIsToldSo) {
+  InstallVersion(172, "1.72");
+  steps.HoldSystem = HoldSystemForInstallation;
+  steps.InstallFiles = [this](int, const std::string&, const std::string& target) {
+    ScriptedUserMessages told;
+    std::string dataRoot;
+    EXPECT_TRUE(PerformStartupChecks({"", target}, target + "/Oru64/Oru64", dataRoot));
+    EXPECT_EQ(told.Texts(), (std::vector<std::string>{SystemBeingInstalledText(target), kShutDownNotice}));
+    SystemInUseLock starting;
+    EXPECT_FALSE(starting.HoldShared(target));
+    installs.push_back("started meanwhile");
+  };
+  messages.Answer(MessageButton::No);  // no backup
+  EXPECT_TRUE(RunInstallCommand(request, steps));
+  EXPECT_EQ(installs, std::vector<std::string>{"started meanwhile"});
+  EXPECT_TRUE(SystemIsNotInUse(Target()));
+  EXPECT_FALSE(std::filesystem::exists(Target() + "/" + kSystemInstallationFileName));
+
+  SystemInUseLock running;
+  ASSERT_TRUE(running.HoldShared(Target()));
+  installs.clear();
+  messages.Clear();
+  EXPECT_FALSE(RunInstallCommand(request, steps));
+  EXPECT_TRUE(installs.empty());
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0].rfind("An existing Kelvatro is probably in use", 0), 0u)
+      << messages.Texts()[0];
+}
+
 TEST_F(InstallCommandTest, ASystemInUseIsRefusedBeforeItsPermissionsAreSet) {
   InstallVersion(172, "1.72");
   for (const std::string& folder : {place.Path(), media.Path()}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);

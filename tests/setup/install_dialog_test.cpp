@@ -236,26 +236,33 @@ TEST_F(InstallDialogTest, TheWindowShowsAtOnceNamesThePlaceItProbesAndCancelClos
 // its place (a computer's hidden shares and a workgroup's links to its
 // computers passed over) and probed; a mount whose shares cannot be listed
 // is left out, and the notes below the places say why.
-TEST_F(InstallDialogTest, AnSmbnetfsMountOffersItsShareFoldersAndNeverItsRoot) {
-  TempFolder mount, unlisted;
+// The shares below an smbnetfs mount are offered unmarked: their server
+// carries the holds for every computer. This user's gvfs mount is not
+// offered, and the dialog says why beside the smbnetfs mount that listed no
+// share.
+TEST_F(InstallDialogTest, AnSmbnetfsMountOffersItsShareFoldersAndNeverItsRootNorAGvfsMount) {
+  TempFolder mount, unlisted, gvfs;
   const std::string computer = mount / "127.0.0.1:4450";
   for (const std::string& folder : {computer, computer + "/shop", computer + "/IPC$", mount / "WORKGROUP"})
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
   ASSERT_EQ(::symlink("../127.0.0.1:4450", (mount / "WORKGROUP/127.0.0.1:4450").c_str()), 0);
   ASSERT_EQ(::mkdir((computer + "/shop/Morvane").c_str(), 0755), 0);
   WriteFileBytes(computer + "/shop/Morvane/Ver.Txt", "172\r\nx\r\ny\r\n");
-  const TInstallPlace smbnetfs{mount.Path(), true, true, true};
-  const TInstallPlace empty{unlisted.Path(), true, true, true};
-  TfrmInstallOru dialog(Environment({}, {smbnetfs, empty}));
+  ASSERT_EQ(::mkdir((gvfs / "Morvane").c_str(), 0755), 0);
+  WriteFileBytes(gvfs / "Morvane/Ver.Txt", "172\r\nx\r\ny\r\n");
+  const TInstallPlace smbnetfs{mount.Path(), true, true, true, true};
+  const TInstallPlace empty{unlisted.Path(), true, true, true, true};
+  const TInstallPlace desktop{gvfs.Path(), true, true, false, false, true};
+  TfrmInstallOru dialog(Environment({}, {smbnetfs, empty, desktop}));
   EXPECT_EQ(dialog.Drives()->count(), 0);
   ShowAndProbe(dialog);
   ASSERT_EQ(dialog.Drives()->count(), 1);
-  EXPECT_EQ(dialog.Drives()->itemText(0).toStdString(),
-            computer + "/shop   (FUSE: job locks stay on this computer)");
+  EXPECT_EQ(dialog.Drives()->itemText(0).toStdString(), computer + "/shop");
   EXPECT_EQ(dialog.HighestVersionFound(), 172);
   EXPECT_EQ(dialog.StatusLine()->text(), QString());
   EXPECT_TRUE(dialog.PlacesNotOffered()->isVisible());
-  EXPECT_EQ(dialog.PlacesNotOffered()->toPlainText().toStdString(), NoShareFoldersText(unlisted.Path()));
+  EXPECT_EQ(dialog.PlacesNotOffered()->toPlainText().toStdString(),
+            NoShareFoldersText(unlisted.Path()) + "\n\n" + NoJobOpensText(gvfs.Path()));
 }
 
 // The permissions box left unchecked: the group works in the data, and only

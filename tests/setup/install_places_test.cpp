@@ -63,27 +63,46 @@ TEST(InstallPlaces, ListsHomeSrvOptDataMountsAndNetworkMounts) {
       (std::vector<std::string>{"/home/ann", "/srv", "/opt", "/mnt/shop (network)"}));
 }
 
-// FUSE clients' mounts are network places whose job locks stay on this
-// computer: they are marked, and so is a fixed place a FUSE mount holds. An
-// smbnetfs mount holds computers at its top level: its shares are the places.
-TEST(InstallPlaces, FuseClientMountsAreMarked) {
+// FUSE clients' mounts are network places. Where the server carries the
+// holds for every computer (smbnetfs) the place is not marked; where nothing
+// crosses (sshfs) it is, and so is a fixed place such a mount holds. An
+// smbnetfs mount holds computers at its top level: its shares are the
+// places, unmarked too. This user's gvfs mount is listed as a place where no
+// job opens (the dialog says why it is not offered); another user's is left
+// out, as the installer cannot enter it.
+TEST(InstallPlaces, OnlyPlacesWhoseHoldsStayHereAreMarkedAndGvfsMountsAreNotOffered) {
+  const std::string ownRun = "/run/user/" + std::to_string(::geteuid());
+  const std::string otherRun = "/run/user/" + std::to_string(::geteuid() + 1000);
   const std::vector<MountEntry> mounts = {
       {"/", "ext4"},
       {"/home/ann", "fuse.sshfs"},
       {"/mnt/shop", "nfs4"},
       {"/mnt/smb", "fuse.smbnetfs"},
-      {"/run/user/1000/gvfs", "fuse.gvfsd-fuse"},
+      {"/srv/cifs", "cifs"},
+      {ownRun + "/gvfs", "fuse.gvfsd-fuse"},
+      {otherRun + "/gvfs", "fuse.gvfsd-fuse"},
       {"/media/ann/NTFS DISK", "fuseblk"},
   };
   std::vector<std::string> captions;
   for (const TInstallPlace& place : ListInstallPlaces(mounts, "/home/ann", true, true, AllExist))
     captions.push_back(InstallPlaceCaption(place) + (place.Remote ? " [network]" : "") +
-                       (place.SharesBelow ? " [shares below]" : ""));
+                       (place.SharesBelow ? " [shares below]" : "") +
+                       (place.NoJobOpens ? " [no job opens]" : ""));
   const std::string mark = "   (FUSE: job locks stay on this computer)";
-  EXPECT_EQ(captions,
-            (std::vector<std::string>{"/home/ann" + mark + " [network]", "/srv", "/opt",
-                                      "/mnt/shop [network]", "/mnt/smb" + mark + " [network] [shares below]",
-                                      "/run/user/1000/gvfs" + mark + " [network]", "/media/ann/NTFS DISK"}));
+  EXPECT_EQ(captions, (std::vector<std::string>{
+                          "/home/ann" + mark + " [network]", "/srv", "/opt", "/mnt/shop [network]",
+                          "/mnt/smb [network] [shares below]", "/srv/cifs [network]",
+                          ownRun + "/gvfs [network] [no job opens]", "/media/ann/NTFS DISK"}));
+  // The shares below an smbnetfs mount are not marked either.
+  const TInstallPlace smb =
+      ListInstallPlaces({{"/mnt/smb", "fuse.smbnetfs"}}, "", false, true, NoneExist).at(0);
+  for (const TInstallPlace& share : SharePlacesBelow(smb, {"/mnt/smb/nas/shop"}))
+    EXPECT_EQ(InstallPlaceCaption(share), "/mnt/smb/nas/shop");
+  EXPECT_EQ(NoJobOpensText(ownRun + "/gvfs")
+                .rfind(ownRun + "/gvfs is not offered: it is the desktop's gvfs mount, "
+                                "which refuses to open an existing file for reading and writing",
+                       0),
+            0u);
 }
 
 TEST(InstallPlaces, SpaceAndAccessResults) {

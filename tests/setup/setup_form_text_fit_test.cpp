@@ -44,10 +44,11 @@ std::map<std::string, std::function<std::unique_ptr<QWidget>()>> SetupForms() {
   forms["TfrmInstallOru"] = [] {
     TfrmInstallOru::Environment environment;
     environment.SourceFolder = "/media/shop/KELVATRO";
-    // The longest caption a place gets: a desktop's SMB share, whose locks
-    // stay on this computer.
+    // The longest caption a place gets: an sshfs mount, whose locks stay on
+    // this computer.
     environment.ListPlaces = [](bool, bool) {
-      return std::vector<TInstallPlace>{{"/run/user/1000/gvfs/smb-share:server=nas,share=shop", true, true}};
+      return std::vector<TInstallPlace>{
+          {"/home/shop/sshfs/nas.shop.example:srv-share-of-the-shop", true, true}};
     };
     return std::make_unique<TfrmInstallOru>(environment);
   };

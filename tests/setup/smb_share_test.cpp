@@ -166,6 +166,8 @@ TEST_F(OnAnSmbShare, SetupMarksTheMountAndNamesItFirst) {
   });
   ASSERT_NE(mount, places.end());
   EXPECT_TRUE(mount->FuseClient);
+  EXPECT_TRUE(mount->ServerCarriesHolds);
+  EXPECT_EQ(InstallPlaceCaption(*mount), mount->Path);
   // Its top level holds the network's computers, never probed by name: the
   // share folders it lists are offered in its place. Without the network's
   // browsing it lists the server the user's client names visible, as

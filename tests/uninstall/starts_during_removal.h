@@ -4,15 +4,20 @@
 // as the hold is let go, once nothing is left to run), a program takes its
 // hold on the system through seenFrom (the same folder, or the same folder
 // through another client of a share). Each must be refused and learn that
-// the system is being removed.
+// the system is being removed, the main program at its start-up checks,
+// before it looks at the system's files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/posix_io.h"
+#include "shared/environment.h"
+#include "shared/startup_checks.h"
 #include "shared/system_in_use.h"
 #include "shared/system_removal_hold.h"
+#include "support/scripted_user_messages.h"
 #include "uninstall/system_removal.h"
 
 namespace kv::test {
@@ -21,6 +26,8 @@ namespace kv::test {
 inline TRemovalReport RemoveWithProgramsStarting(const std::string& system, const std::string& seenFrom,
                                                  const TRemovalTargets& targets, int& starts) {
   starts = 0;
+  // The main program knows its operating system before its checks.
+  InitializeOperatingSystemValues();
   posix::FaultInjector faults;
   bool inStart = false;
   faults.Watch(posix::Call::Unlink, [&](const std::string& path) {
@@ -35,6 +42,15 @@ inline TRemovalReport RemoveWithProgramsStarting(const std::string& system, cons
     SystemInUseLock starting;
     EXPECT_FALSE(starting.HoldShared(seenFrom)) << "started at " << path;
     EXPECT_TRUE(SystemIsBeingRemoved(seenFrom)) << "started at " << path;
+    {
+      // The main program's start-up checks come first: it is told of the
+      // removal, never that its files cannot be located.
+      ScriptedUserMessages told;
+      std::string dataRoot;
+      EXPECT_TRUE(PerformStartupChecks({"", seenFrom}, seenFrom + "/Oru64/Oru64", dataRoot));
+      EXPECT_EQ(told.Texts(), (std::vector<std::string>{SystemBeingRemovedText(seenFrom), kShutDownNotice}))
+          << "started at " << path;
+    }
     ++starts;
     inStart = false;
   });

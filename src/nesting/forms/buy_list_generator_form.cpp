@@ -398,16 +398,13 @@ void TfrmBuyListGenerator::Generate() {
     statusTask_->clear();
   };
   // Written and sorted by size as one change: a crash never leaves it unsorted.
-  const TSortingResult sorted =
-      WriteSortedBuyListFiles(TJobToSort{root,
-                                         buyListJob.Folder.Index,
-                                         buyListJob.Job.Index,
-                                         openJob_.Shipping.JobUsesNormalPieceMarkScheme,
-                                         {}},
-                              buyList, CreateBuyListAnew, progress, [] {
-                                ProcessPendingMessages();
-                                return true;
-                              });
+  const TSortingResult sorted = WriteSortedBuyListFiles(
+      TJobToSort{root, buyListJob.Folder.Index, buyListJob.Job.Index,
+                 openJob_.Shipping.JobUsesNormalPieceMarkScheme, openJob_.SlotHoldCheck(kSecondJobSlot)},
+      buyList, CreateBuyListAnew, progress, [] {
+        ProcessPendingMessages();
+        return true;
+      });
   for (const std::string& message : sorted.Messages) ShowErrorMessage(message);
   if (sorted.Outcome != TSortingOutcome::Sorted)
     ShowErrorMessage(

@@ -45,8 +45,8 @@ void TfrmInventoryUpdate::UpdateInventory() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QApplication::processEvents();
   try {
-    const TInventoryUpdateResult result =
-        UpdateInHouseInventory(InventoryDriveAndPath, InHouseInventoryJobFilenameSuffix, StocksFilePath);
+    const TInventoryUpdateResult result = UpdateInHouseInventory(
+        InventoryDriveAndPath, InHouseInventoryJobFilenameSuffix, StocksFilePath, AskHold);
     QApplication::restoreOverrideCursor();
     // A refused insertion or a stock no longer there is told, not a failure:
     // the rest of the update is in the job.
@@ -62,11 +62,12 @@ void TfrmInventoryUpdate::UpdateInventory() {
 }
 
 int ShowInventoryUpdate(const std::string& inventoryDriveAndPath, const std::string& inHouseSuffix,
-                        const std::string& stocksFilePath, QWidget* parent) {
+                        const std::string& stocksFilePath, const JobHoldCheck& askHold, QWidget* parent) {
   TfrmInventoryUpdate form(parent);
   form.InventoryDriveAndPath = inventoryDriveAndPath;
   form.InHouseInventoryJobFilenameSuffix = inHouseSuffix;
   form.StocksFilePath = stocksFilePath;
+  form.AskHold = askHold;
   form.exec();
   return form.CompletionStatus;
 }

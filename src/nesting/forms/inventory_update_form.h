@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <string>
 
+#include "store/job_hold_lost.h"
+
 class QTimer;
 
 namespace kv {
@@ -27,6 +29,8 @@ class TfrmInventoryUpdate final : public QDialog {
   std::string InventoryDriveAndPath;
   std::string InHouseInventoryJobFilenameSuffix;
   std::string StocksFilePath;
+  // The ask of this program's hold on the in-house job (OpenJob::SlotHoldCheck).
+  JobHoldCheck AskHold;
   int CompletionStatus = kInventoryUpdateFailed;  // out
 
   // The update, run by the timer; the window closes at its end.
@@ -47,6 +51,6 @@ class TfrmInventoryUpdate final : public QDialog {
 
 // Shows the window modally over parent and returns its CompletionStatus.
 int ShowInventoryUpdate(const std::string& inventoryDriveAndPath, const std::string& inHouseSuffix,
-                        const std::string& stocksFilePath, QWidget* parent);
+                        const std::string& stocksFilePath, const JobHoldCheck& askHold, QWidget* parent);
 
 }  // namespace kv

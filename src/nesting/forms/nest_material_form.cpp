@@ -358,11 +358,13 @@ void TNestMaterialForm::btnBeginNestClick() {
   }
 
   if (updateInventory && services_.updateInventory) {
-    const int status = services_.updateInventory(
-        options.InventoryDriveAndPath, options.InHouseInventoryJobFilenameSuffix, stocksFileName, this);
+    const int status =
+        services_.updateInventory(options.InventoryDriveAndPath, options.InHouseInventoryJobFilenameSuffix,
+                                  stocksFileName, openJob_.SlotHoldCheck(kSecondJobSlot), this);
     if (status == 1) {
-      SortInHouseInventoryBySize(
-          TJobToSort{openJob_.RootDir, jobs.InHouseFolderNumber, jobs.InHouseJobNumber, true, {}}, this);
+      SortInHouseInventoryBySize(TJobToSort{openJob_.RootDir, jobs.InHouseFolderNumber, jobs.InHouseJobNumber,
+                                            true, openJob_.SlotHoldCheck(kSecondJobSlot)},
+                                 this);
     } else {
       ShowErrorMessage("The Inventory update operation has terminated with an error status.");
     }

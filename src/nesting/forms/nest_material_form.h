@@ -37,8 +37,9 @@ struct TNestMaterialServices {
   std::function<bool(OpenJob& openJob, TInventoryChoices& choices, QWidget* parent)> editInventorySettings;
   // Applies the Stocks file to the in-house inventory job; returns its
   // completion status: 1 done, anything else an error.
+  // askHold asks this program's hold on the in-house job before it changes.
   std::function<int(const std::string& inventoryDriveAndPath, const std::string& inHouseSuffix,
-                    const std::string& stocksFilePath, QWidget* parent)>
+                    const std::string& stocksFilePath, const JobHoldCheck& askHold, QWidget* parent)>
       updateInventory;
   // The machine's processors; 0 asks the machine (tests set it).
   int processorCount = 0;

@@ -155,7 +155,7 @@ TfrmInstallOru::TfrmInstallOru(Environment environment, QWidget* parent)
   rbFullInstall_->setChecked(true);
   if (environment_.ListPlaces) {
     for (const TInstallPlace& place : environment_.ListPlaces(true, true)) {
-      if (place.SharesBelow) continue;
+      if (place.SharesBelow || place.NoJobOpens) continue;
       places_.push_back(place);
       AddPlace(place);
     }
@@ -192,6 +192,10 @@ std::vector<std::optional<TSystemProbe>> TfrmInstallOru::ProbePlaces() {
   places_.clear();
   std::string leftOut;
   for (const TInstallPlace& place : listed) {
+    if (place.NoJobOpens) {
+      leftOut += (leftOut.empty() ? "" : "\n\n") + NoJobOpensText(place.Path);
+      continue;
+    }
     if (!place.SharesBelow) {
       places_.push_back(place);
       continue;
@@ -334,6 +338,7 @@ TInstallSteps TfrmInstallOru::Steps() {
     return form.ItemsNotSet;
   };
   steps.SystemInUse = environment_.SystemInUse;
+  steps.HoldSystem = environment_.HoldSystem;
   steps.BackupFolder = environment_.BackupFolder;
   steps.BackupArchiveName = [](const std::string& versionText) {
     const std::time_t now = std::time(nullptr);

@@ -49,6 +49,8 @@ class TfrmInstallOru final : public QDialog, private TInstallationGauges {
     std::function<std::vector<TInstallPlace>(bool local, bool remote)> ListPlaces;
     // Someone runs the system at the target.
     std::function<bool(const std::string& target)> SystemInUse;
+    // Setup's hold of a system it installs over (TInstallSteps::HoldSystem).
+    std::function<std::unique_ptr<SystemInstallationHold>(const std::string& target)> HoldSystem;
     std::function<std::vector<TEntryNotMade>(const std::string& target, const std::string& shortcutName,
                                              bool startMenu, bool desktop)>
         CreateShortcuts;

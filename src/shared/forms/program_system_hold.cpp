@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "shared/kv_error.h"
+#include "shared/lock_name_junk.h"
 #include "shared/system_in_use.h"
 #include "shared/system_removal_hold.h"
 #include "shared/user_messages.h"
@@ -10,14 +11,15 @@
 namespace kv {
 namespace {
 
-// A removal holds the system to its end: the program is told so at once,
-// without the waits that a setup's test, which lets go within moments, is
-// given. A probe that fails tells nothing: the waits decide then.
-bool RemovalHoldsSystem(const std::string& systemFolder) {
+// A removal, or setup's installation over the system, holds it to its end:
+// the program is told so at once, without the waits that a setup's test,
+// which lets go within moments, is given. A probe that fails tells nothing:
+// the waits decide then.
+std::string WorkOnTheSystem(const std::string& systemFolder) {
   try {
-    return SystemIsBeingRemoved(systemFolder);
+    return SystemWorkAtStartText(systemFolder);
   } catch (const KvError&) {
-    return false;
+    return {};
   }
 }
 
@@ -26,14 +28,27 @@ bool RemovalHoldsSystem(const std::string& systemFolder) {
 bool HoldSystemWhileRunning(std::unique_ptr<SystemInUseLock>& hold, const std::string& systemFolder,
                             QObject* owner) {
   hold = std::make_unique<SystemInUseLock>();
-  if (!hold->HoldShared(systemFolder) && RemovalHoldsSystem(systemFolder)) {
-    ShowErrorMessage(SystemBeingRemovedText(systemFolder));
-    return false;
+  if (!hold->HoldShared(systemFolder)) {
+    if (const std::string work = WorkOnTheSystem(systemFolder); !work.empty()) {
+      ShowErrorMessage(work);
+      return false;
+    }
   }
-  if (!hold->Held() && hold->HoldSharedForProgram(systemFolder) == TProgramHold::HeldBySetupOrRemoval) {
-    ShowErrorMessage(RemovalHoldsSystem(systemFolder) ? SystemBeingRemovedText(systemFolder)
-                                                      : SystemHeldBySetupOrRemovalText());
-    return false;
+  if (!hold->Held()) {
+    switch (hold->HoldSharedForProgram(systemFolder)) {
+      case TProgramHold::Held:
+        break;
+      case TProgramHold::HeldBySetupOrRemoval: {
+        const std::string work = WorkOnTheSystem(systemFolder);
+        ShowErrorMessage(work.empty() ? SystemHeldBySetupOrRemovalText() : work);
+        return false;
+      }
+      case TProgramHold::CannotBeHad:
+        // The program runs, as it may on a folder it cannot mark; the user
+        // knows why setup and the uninstaller will not see it.
+        ShowWarningMessage(SystemHoldNotHadText(systemFolder));
+        break;
+    }
   }
   auto* renewal = new QTimer(owner);
   renewal->setObjectName(QStringLiteral("tmrSystemHold"));

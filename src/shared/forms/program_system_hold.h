@@ -15,8 +15,10 @@ class SystemInUseLock;
 // Takes the program's hold into hold and starts the timer (a child of owner,
 // named "tmrSystemHold") that renews it. False, after the message, when a
 // setup's test or a removal held the system through every wait: the program
-// must not run. A hold that cannot be had for another reason lets the program
-// run; the timer tries again.
+// must not run; a removal, or setup's installation over the system, is told
+// as such. A hold that cannot be had for another reason (something at the
+// hold's name that is no file it may open) is told, naming what stands there
+// and its owner, and the program runs; the timer tries again.
 bool HoldSystemWhileRunning(std::unique_ptr<SystemInUseLock>& hold, const std::string& systemFolder,
                             QObject* owner);
 

@@ -44,6 +44,7 @@ int RunCommand(kv::TInstallationTypes type, const std::string& media, const std:
   request.StartMenuShortcut = request.DesktopShortcut = false;
   kv::TInstallSteps steps;
   steps.SystemInUse = [](const std::string& target) { return !kv::SystemIsNotInUse(target); };
+  steps.HoldSystem = kv::HoldSystemForInstallation;
   steps.SetPermissions = [](const std::string& target) {
     const std::vector<kv::TItemNotSet> notSet = kv::SetSystemFolderPermissions(target);
     if (!notSet.empty()) kv::ShowErrorMessage(kv::PermissionsNotSetText(target, notSet));

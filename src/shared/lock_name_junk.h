@@ -1,0 +1,21 @@
+#pragma once
+// What stands at a lock file's name when it is not a file the hold can use:
+// told naming it and its owner, so that the user knows whom to ask to take
+// it away. A link, a FIFO or a folder there, or another member's file this
+// user may not open, keeps the hold from being had.
+#include <string>
+
+namespace kv {
+
+// "a link", "a folder", "a FIFO or another special file", or "a file this
+// user may not open", followed by ", owned by " and the owner's name (its
+// number where no name is known); "nothing" when the name is free. A look
+// that fails raises, naming the path.
+std::string WhatStandsAtLockName(const std::string& path);
+
+// What a program tells when it cannot hold its system in use (InUse.Lck):
+// what stands at the name and its owner, and what follows from running
+// without the hold. A look that fails is told with the look's error.
+std::string SystemHoldNotHadText(const std::string& systemFolder);
+
+}  // namespace kv
