@@ -199,7 +199,7 @@ void TfrmSetDefaultGrades::btbtnOkClick() {
           "you have not already defined specific grades?",
       MessageButton::No);
   try {
-    AskJobHold(AskHold);
+    AskJobHold(AskHold, JobWrite::Entries);
     if (systemWide)
       WriteDefaultGrades(dataRoot_, folderNumber_, jobNumber_, true, prefixes, grades, suffixes);
     WriteDefaultGrades(dataRoot_, folderNumber_, jobNumber_, false, prefixes, grades, suffixes);

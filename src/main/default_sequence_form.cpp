@@ -122,7 +122,7 @@ void TfrmSetDefaultSequence::btnOkClick() {
   const std::string typed = TrimSpaces(AsciiUpperCase(QStringToAnsi(edtDefaultSequence_->text())));
   const sequence_type chosen = ToFixedChars<kSequenceWidth>(typed);
   try {
-    AskJobHold(AskHold);
+    AskJobHold(AskHold, JobWrite::Entries);
     if (rbPersistentSequence_->isChecked()) {
       WriteDefaultSequence(dataRoot_, folderNumber_, jobNumber_, chosen);
     } else {

@@ -137,7 +137,7 @@ void TfrmFKeysGUI::btbtnOkClick() {
       texts[static_cast<std::size_t>(row)] = value == kNoValueAssigned ? std::string() : value;
     }
     const TFolderAndJobCombo& job = openJob_.Slot(kOpenJobSlot);
-    openJob_.RaiseUnlessHoldStands();
+    openJob_.RaiseUnlessHoldStands(JobWrite::Entries);
     WriteAltFunctionKeyTexts(openJob_.RootDir, job.Folder.Index, job.Job.Index, texts);
     openJob_.Settings.altFunctionKeyTexts = texts;
   }

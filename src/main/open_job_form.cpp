@@ -152,15 +152,16 @@ void TOpenJobForm::Timer1Timer() {
 }
 
 void TOpenJobForm::ShowWhetherHoldsReachOtherComputers() {
-  // A place that cannot be asked says nothing here: the opening itself
-  // then fails and tells why.
-  bool reach = true;
+  // Of a place that cannot be asked, that it could not be found out, and why.
+  std::string told;
   try {
-    reach = HoldsReachOtherComputers(openJob_.RootDir);
-  } catch (const KvError&) {
+    if (!HoldsReachOtherComputers(openJob_.RootDir)) told = HoldsStayOnThisComputerText(openJob_.RootDir);
+  } catch (const KvError& e) {
+    told = HoldsReachNotKnownText(openJob_.RootDir, e.what());
   }
-  lblHoldsNotCarried_->setText(QString::fromStdString(HoldsStayOnThisComputerText(openJob_.RootDir)));
-  lblHoldsNotCarried_->setVisible(!reach);
+  lblHoldsNotCarried_->setText(
+      QString::fromStdString(told).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  lblHoldsNotCarried_->setVisible(!told.empty());
 }
 
 void TOpenJobForm::RunInBusyState(const std::function<void()>& work) {

@@ -83,7 +83,8 @@ class TOpenJobForm final : public QDialog {
   bool ChooseJob();
   // Tells the user why a job was refused; true when it was not.
   bool ShowRefusal(const TJobRefusal& refusal);
-  // Shows lblHoldsNotCarried_ where the data root carries no holds.
+  // Shows lblHoldsNotCarried_ where the data root carries no holds, or
+  // where that could not be found out.
   void ShowWhetherHoldsReachOtherComputers();
 
   OpenJob& openJob_;

@@ -130,7 +130,7 @@ void TfrmPieceMarkScheme::btbtnOkClick() {
                               MessageButton::No});
   } while (answer != MessageButton::Yes && answer != MessageButton::No);
   const TFolderAndJobCombo& job = openJob_.Slot(kOpenJobSlot);
-  openJob_.RaiseUnlessHoldStands();
+  openJob_.RaiseUnlessHoldStands(JobWrite::Entries);
   WritePieceMarkScheme(openJob_.RootDir, job.Folder.Index, job.Job.Index, normal,
                        answer == MessageButton::Yes);
   accept();

@@ -290,7 +290,7 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
 
 std::string FolderDeletionHoldLostText(const std::string& directory) {
   return "This folder was not deleted: its hold of the folder " + directory +
-         " was lost on the network share, and another computer may be restoring or upgrading it. Nothing "
+         " was lost on the network share, and another computer may be restoring or upgrading it.  Nothing "
          "was changed." +
          DoubleLineBreak + "The folder can be deleted again.";
 }

@@ -284,7 +284,7 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
   // What a stop for a moved folder tells once the staging root was made.
   auto stoppedStaging = [&](const KvFolderMovedError& e) {
     std::string text = stoppedText(e, false);
-    if (staging) text += " What it had made so far stays in " + staging->Root().CurrentPath() + ".";
+    if (staging) text += "  What it had made so far stays in " + staging->Root().CurrentPath() + ".";
     return text;
   };
   try {
@@ -322,9 +322,10 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
     // The restored folder is on the disk before it takes the folder's place,
     // so that a power cut after the swap finds whole files.
     try {
-      FlushFolderTreeToDisk(staged.PathThroughIt());
+      FlushFolderTreeToDisk(staged.PathThroughIt(), staged.Path());
       if (!outcome.Upgrade.JobsSetAside.empty())
-        FlushFolderTreeToDisk(UnconvertedJobsFolder(staging->PathThroughIt(), folderNumber));
+        FlushFolderTreeToDisk(UnconvertedJobsFolder(staging->PathThroughIt(), folderNumber),
+                              staging->Named(UnconvertedJobsFolder(staging->PathThroughIt(), folderNumber)));
     } catch (KvError& e) {
       // Each file named as the user knows it, not by the run's descriptor.
       e.SetMessage(staging->Named(staged.NamedByPath(e.Message())));
@@ -447,9 +448,10 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
   const OpenedFolder& folders = opened->Folders();
   try {
     if (jobsMoved && !outcome.Upgrade.JobsSetAside.empty())
-      FlushFolderToDisk(folders.PathThroughIt() + "/" +
-                        FileNameOfPath(UnconvertedJobsFolder(dataRoot, folderNumber)));
-    FlushFolderToDisk(folders.PathThroughIt());
+      FlushFolderToDisk(
+          folders.PathThroughIt() + "/" + FileNameOfPath(UnconvertedJobsFolder(dataRoot, folderNumber)),
+          UnconvertedJobsFolder(dataRoot, folderNumber));
+    FlushFolderToDisk(folders.PathThroughIt(), folders.Path());
   } catch (const std::exception& e) {
     outcome.Result = RestoreResult::PossiblyCorrupted;
     // The folder of folders itself is named as the user knows it too.

@@ -74,15 +74,15 @@ std::string FolderHoldLostText(FolderRun run, const std::string& folder) {
   return "This " + what + " stopped before it changed the folder " + folder +
          ": its hold of the folder was lost on the network share, and another computer may have put right "
          "what the " +
-         what + " had made beside the folder. Nothing was changed in the folder." + DoubleLineBreak + "The " +
-         what + " can be run again.";
+         what + " had made beside the folder.  Nothing was changed in the folder." + DoubleLineBreak +
+         "The " + what + " can be run again.";
 }
 
 std::string HoldLostAfterSwapText(FolderRun run, const std::string& oldCopy) {
   const std::string what = run == FolderRun::Restore ? "restore" : "upgrade";
   return "The folder as it was stays at " + oldCopy + ": once the " + what +
          " had changed the folder, its hold of the folder was lost on the network share, or could not be "
-         "asked, so it deleted nothing more. The next opening of one of the folder's jobs removes it.";
+         "asked, so it deleted nothing more.  The next opening of one of the folder's jobs removes it.";
 }
 
 namespace {
@@ -136,7 +136,7 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
   // elsewhere, and the user is told what stays.
   const auto stopped = [&](const KvFolderMovedError& e, const std::string& alsoLeft) {
     std::string text = opened.StoppedText(e.what(), "upgrade", false);
-    if (staging) text += " What it had made so far stays in " + staging->Root().CurrentPath() + ".";
+    if (staging) text += "  What it had made so far stays in " + staging->Root().CurrentPath() + ".";
     return KvFolderMovedError(text + alsoLeft);
   };
   try {
@@ -255,7 +255,7 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
     // for the only copies.
     report.Messages.push_back(
         named(std::string(e.what()) +
-              " This upgrade stopped there and deleted nothing more: the folder as it was "
+              "  This upgrade stopped there and deleted nothing more: the folder as it was "
               "stays at " +
               old + ", and the record of the jobs set aside in " + staging->Root().CurrentPath() + "."));
     return report;

@@ -213,7 +213,7 @@ std::string JobsSetAsideRecord::KeepJobAside(int dataVersion, const std::string&
 
 std::string JobsSetAsideRecord::LeftText() const {
   if (places_.empty() || !kept_) return {};
-  return " The copies of the jobs it had begun to set aside stay in " + kept_->CurrentPath() + ".";
+  return "  The copies of the jobs it had begun to set aside stay in " + kept_->CurrentPath() + ".";
 }
 
 void DeleteJobsSetAsideRecord(const OpenedFolder& stagingRoot, int folderNumber) {

@@ -23,7 +23,8 @@ class OpenedDataFolder {
   bool Opened() const { return folder_.Opened(); }
   // Raises KvFolderMovedError, naming what stands in the way, unless the
   // folder was opened: a link or a file at the system folder's name, at
-  // Data's or at the folder's (a missing folder too).
+  // Data's or at the folder's (a missing folder too); KvInOutError where
+  // this user has no right to open one of them.
   void RaiseUnlessOpened() const;
 
   const OpenedFolder& Folder() const { return folder_; }

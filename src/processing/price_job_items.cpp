@@ -240,7 +240,7 @@ void TPricingRun::PriceType(int materialType) {
   linePrices.reserve(lines.size());
   for (const TMaterialItem& line : lines)
     linePrices.push_back(TItemPrice{line.WholePrice, line.DecimalPrice});
-  AskJobHold(jobs_.AskHold);
+  AskJobHold(jobs_.AskHold, JobWrite::Prices);
   RewriteItemFilePrices(jobPath, materialType, linePrices);
 
   if (listHasType && options_.UpdateExistingMasterPriceListPrices) {

@@ -187,7 +187,7 @@ class JobSorter {
     if (!Continue()) return Cancelled();
     // Finishing a save a crash cut short writes the job too; the sort may
     // take long, so the hold is asked again before its own change.
-    AskJobHold(job_.AskHold);
+    AskJobHold(job_.AskHold, JobWrite::Sort);
     CompleteInterruptedJobSave(job_.DataRoot, job_.FolderNumber, job_.JobNumber);
     ReadTypes();
     const bool byMark = method_ == TSortingMethod::PhysicallyByMajorMarkOnly ||
@@ -200,7 +200,7 @@ class JobSorter {
     if (!SortBySize()) return result_;
 
     if (written_ != nullptr) change_ = WithSortChange(*written_, std::move(change_));
-    AskJobHold(job_.AskHold);
+    AskJobHold(job_.AskHold, JobWrite::Sort);
     ApplyJobFilesChange(job_.DataRoot, job_.FolderNumber, job_.JobNumber, std::move(change_));
     result_.Outcome = TSortingOutcome::Sorted;
     if (!result_.MajorMarkRefusal) result_.CompletionMessage = CompletionMessageFor(method_);

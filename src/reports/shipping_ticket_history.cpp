@@ -53,7 +53,7 @@ void ChooseToStoreTicketOnPrint(ShippingWorkspace& s) {
 void StoreTicketOnPrint(OpenJob& openJob, ShippingWorkspace& s, const TPrintoutInfo& info) {
   s.CurrentTicketInfo = static_cast<const TTicketSpecificInformation&>(info);
   if (!s.StoreTicketInHistoryOnPrint) return;
-  openJob.RaiseUnlessHoldStands();
+  openJob.RaiseUnlessHoldStands(JobWrite::Ticket);
   WriteShippingTicket(openJob, s.num_marks_to_print, s.shipping_ticket_info, s.TicketMarkIndexes,
                       s.TicketQuantities, s.ShippingHistoryExists, s.ExistingTicketReloaded,
                       s.ReloadedTicketNumber, s.ShipmentDateText, s.CurrentTicketInfo);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/file_system_facts.h"
 #include "platform/group_access.h"
 #include "setup/install_places.h"
 #include "setup/installation_source.h"
@@ -187,9 +188,17 @@ std::string ProgramsEndText(TInstallationTypes type, const std::string& target,
 
 }  // namespace
 
+std::string PermissionsShownByClientText(const std::string& target) {
+  return "Setup cannot tell whether the file permissions it was allowed to set took hold: " + target +
+         " lies on a share's client (smbnetfs or another FUSE client, or an SMB/CIFS mount), which shows "
+         "rights of its own making.  On a network share the share's settings decide the rights of its files; "
+         "section 3-7 of the User's Guide names those a shop's SMB share needs.";
+}
+
 std::string InstallationEndText(TInstallationTypes type, const std::string& target,
                                 const TInstallOutcome& outcome) {
-  const std::string text = ProgramsEndText(type, target, outcome);
+  std::string text = ProgramsEndText(type, target, outcome);
+  if (outcome.PermissionsShownByClient) text += "  " + PermissionsShownByClientText(target);
   const std::string entries = EntriesNotMadeText(outcome.EntriesNotMade);
   return entries.empty() ? text : text + "  " + entries;
 }
@@ -297,7 +306,10 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
       outcome.PermissionsNotSet.push_back({target, EBUSY, {}});
       setPermissions = false;
     }
-    if (setPermissions && steps.SetPermissions) outcome.PermissionsNotSet = steps.SetPermissions(target);
+    if (setPermissions && steps.SetPermissions) {
+      outcome.PermissionsNotSet = steps.SetPermissions(target);
+      outcome.PermissionsShownByClient = !PathShowsTrueOwners(target);
+    }
     if (!TestFolderWriteAccess(target, true, true)) return {};
     if (full && !RoomForTheSystemFiles(target)) return {};
   } else {

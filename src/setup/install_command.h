@@ -85,6 +85,11 @@ struct TInstallOutcome {
   // The items whose rights setup was asked to set and could not (a system
   // in use: the system folder, which it left alone). Told when it happened.
   std::vector<TItemNotSet> PermissionsNotSet;
+  // The permissions step ran on a share's client that shows rights of its
+  // own making (an SMB share through smbnetfs or a CIFS mount, another FUSE
+  // client): what it set cannot be read back there, and on a share the
+  // server's settings decide them. Told at the end.
+  bool PermissionsShownByClient = false;
   // The programs of the system that nobody may start, as read back at the
   // end: the system cannot be used from there.
   std::vector<TProgramMode> ProgramsNotStartable;
@@ -111,8 +116,10 @@ std::string InstallationCompleteText(TInstallationTypes type, const std::string&
                                      const std::vector<TItemNotSet>& permissionsNotSet = {});
 // The status line at the end of the command: the one above, or, where
 // programs of the system cannot be started, that the installation is not
-// usable, why, and what to do; either followed by the entries that could
-// not be made, and why.
+// usable, why, and what to do; either followed, where the permissions step
+// ran on a share's client, by PermissionsShownByClientText, and by the
+// entries that could not be made, and why.
+std::string PermissionsShownByClientText(const std::string& target);
 std::string InstallationEndText(TInstallationTypes type, const std::string& target,
                                 const TInstallOutcome& outcome);
 

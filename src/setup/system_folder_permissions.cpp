@@ -56,7 +56,8 @@ std::vector<TItemNotSet> KeepProgramsOwnerWritable(int systemFd, const std::stri
 
 }  // namespace
 
-std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFolder) {
+std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFolder,
+                                                    const std::function<void()>& beforeEachSubfolder) {
   const posix::Result opened = OpenSystemFolder(systemFolder);
   if (!opened.Ok()) return {{systemFolder, opened.error, {}}};
   const int fd = static_cast<int>(opened.value);
@@ -66,7 +67,8 @@ std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFol
   // get their owner's rights alone.
   const std::vector<std::string> programs(std::begin(kInstalledProgramNames),
                                           std::end(kInstalledProgramNames));
-  AddItemsNotSet(GrantGroupAccessToOpenTreeWherePossible(fd, systemFolder, {}, programs), items);
+  AddItemsNotSet(GrantGroupAccessToOpenTreeWherePossible(fd, systemFolder, beforeEachSubfolder, programs),
+                 items);
   for (TItemNotSet& item : KeepProgramsOwnerWritable(fd, systemFolder)) items.push_back(std::move(item));
   return items;
 }

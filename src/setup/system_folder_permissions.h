@@ -9,6 +9,7 @@
 // group can still rename a program and put another in its place: only
 // trusted users belong to the group. Nothing is ever made writable by all
 // users.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,10 @@ struct TItemNotSet {
 // it names only what differs and it may not change. It goes on past every
 // such item (another member's folder, a program another member installed)
 // and sets all it can; it returns the items it could not set.
-std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFolder);
+// beforeEachSubfolder runs before a folder below is entered (a test's
+// other member acting part way through the tree).
+std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFolder,
+                                                    const std::function<void()>& beforeEachSubfolder = {});
 
 // The programs' part alone, which every installation ends with: the
 // programs it has just placed inherited the group's writes from the system

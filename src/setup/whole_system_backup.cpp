@@ -118,7 +118,7 @@ void SettleFolderSwaps(const std::string& dataRoot) {
          {UpgradedFolderPath(dataRoot, folderNumber), ReplacedFolderPath(dataRoot, folderNumber)})
       if (EntryNamePresent(copy).Present())
         throw KvError("The folder " + folder + " is not in its place while " + copy +
-                      " stands beside it: a restore or upgrade of the folder is running, or was cut short. "
+                      " stands beside it: a restore or upgrade of the folder is running, or was cut short.  "
                       "Open a job of the folder once no restore or upgrade runs, then back up again.");
   }
 }

@@ -26,7 +26,7 @@ void StopUnlessInPlace(const OpenedFolder& folder) {
   if (!folder.IsAtItsName())
     throw KvFolderMovedError("The folder " + folder.Path() +
                              " is no longer the one the copy opened: another user has moved it away or put "
-                             "something else at its name. Nothing was copied into it.");
+                             "something else at its name.  Nothing was copied into it.");
 }
 
 // Every byte of in to out. A file that ends before the size it had when it

@@ -17,10 +17,15 @@ namespace kv {
 // names are on the disk. Links are neither followed nor flushed. Raises
 // KvInOutError naming the file or folder that could not be flushed.
 void FlushFolderTreeToDisk(const std::string& folder);
+// The same for a folder reached through a path of the run's own (a path
+// through a descriptor of the folder it opened): the error names each file
+// and folder below shownFolder, the folder's path as the user knows it.
+void FlushFolderTreeToDisk(const std::string& folder, const std::string& shownFolder);
 
 // Flushes one folder: the names made, renamed or removed in it. A folder
 // that its file system cannot flush (some network ones) is no failure.
 // Raises as FlushFolderTreeToDisk.
 void FlushFolderToDisk(const std::string& folder);
+void FlushFolderToDisk(const std::string& folder, const std::string& shownFolder);
 
 }  // namespace kv

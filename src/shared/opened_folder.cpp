@@ -6,6 +6,7 @@
 #include "platform/file_system_facts.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
+#include "shared/call_failure.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
@@ -44,6 +45,15 @@ bool IsFolderAsJustMade(int fd) {
   if (!posix::StatusOfDescriptor(fd, status).Ok() || status.type != posix::FileType::Directory) return false;
   if (OpenItemShowsTrueOwners(fd) && status.owner != posix::EffectiveUserId()) return false;
   return posix::ListDirectoryOfDescriptor(fd, entries).Ok() && entries.empty();
+}
+
+std::string OpenedFolder::WhyNotOpened() const {
+  if (RefusedForRights(openError_))
+    return "this user has no right to open it or a folder on the way (" + posix::ErrorText(openError_) + ").";
+  if (goneAtOpen_ || openError_ == ENOENT || openError_ == ENOTDIR || openError_ == ELOOP)
+    return "it is missing, or a link or a file stands at its name or at a folder's on the way, which is not "
+           "followed.";
+  return posix::ErrorText(openError_) + ".";
 }
 
 OpenedFolder::OpenedFolder(const std::string& path) : path_(path) {

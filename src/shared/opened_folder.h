@@ -53,6 +53,10 @@ class OpenedFolder {
   // caller to raise with it: a folder kept from this user (EACCES) is told
   // as that, never as an input/output error.
   int OpenError() const { return openError_; }
+  // Why the folder was not opened, as the user is told it after "could not
+  // be opened: ": the rights refused, nothing or no folder at the name (a
+  // link, which is not followed, or a file), or the system's reason.
+  std::string WhyNotOpened() const;
   int Descriptor() const { return fd_; }
   const std::string& Path() const { return path_; }
 

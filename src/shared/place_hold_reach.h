@@ -18,4 +18,9 @@ bool HoldsReachOtherComputers(const std::string& folder);
 // What a user is told of a place that carries nothing between computers.
 std::string HoldsStayOnThisComputerText(const std::string& place);
 
+// What a user is told of a place that could not be asked
+// (HoldsReachOtherComputers raised why): that it is not known, and what
+// follows where it carries nothing.
+std::string HoldsReachNotKnownText(const std::string& place, const std::string& why);
+
 }  // namespace kv

@@ -236,7 +236,7 @@ void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {
 std::string NewFolderHoldLostText(const std::string& directory) {
   return "The folder cannot be created in " + directory +
          " now: its hold of the folder's place was lost on the network share, and another computer may be "
-         "restoring or upgrading a folder there. Nothing was changed." +
+         "restoring or upgrading a folder there.  Nothing was changed." +
          DoubleLineBreak + "The folder can be created again.";
 }
 

@@ -57,8 +57,8 @@ SwapLook LookAfterFailedSwap(const std::string& dataRoot, int folderNumber,
     look.Problem =
         "The folder " + live + " holds neither the folder as it was nor the " + copyAdjective + " one.";
   } catch (const std::exception& e) {
-    look.Problem =
-        "Whether the " + copyAdjective + " folder took the place of " + live + " cannot be seen. " + e.what();
+    look.Problem = "Whether the " + copyAdjective + " folder took the place of " + live +
+                   " cannot be seen.  " + e.what();
   }
   return look;
 }

@@ -110,7 +110,7 @@ std::string FolderRestoreLockPath(const std::string& dataRoot, int folderNumber)
 
 std::string FolderRestoreLockHeldText() {
   return "Another restore or upgrade of this folder is running, or a job of it is being opened and what an "
-         "earlier restore or upgrade left is being put right. Please try again later.";
+         "earlier restore or upgrade left is being put right.  Please try again later.";
 }
 
 FolderRestoreLock::~FolderRestoreLock() { Release(); }
@@ -140,7 +140,7 @@ bool FolderRestoreLock::Take(std::shared_ptr<const OpenedFoldersFolder> folders,
     data.StopUnlessAtItsName();
   } catch (const KvFolderMovedError& e) {
     Release();
-    throw KvFolderMovedError(std::string(e.what()) + " Nothing was changed.");
+    throw KvFolderMovedError(std::string(e.what()) + "  Nothing was changed.");
   } catch (const KvError&) {
     Release();
     throw;

@@ -29,13 +29,15 @@ namespace kv {
 
 void RaiseUnlessOpened(const OpenedFolder& folders, const std::string& notDone) {
   if (folders.Opened()) return;
+  const std::string then = notDone.empty() ? std::string() : "  " + notDone;
   if (folders.OpenFailedForMove())
     throw KvError("The folder " + folders.Path() +
                   " is no longer a folder: another user has moved it away or put something else at "
-                  "its name. " +
-                  notDone);
-  throw KvInOutError("The folder " + folders.Path() + " could not be opened. " + notDone,
-                     folders.OpenError());
+                  "its name." +
+                  then);
+  throw KvInOutError(
+      "The folder " + folders.Path() + " could not be opened: " + folders.WhyNotOpened() + then,
+      folders.OpenError());
 }
 
 SwapFolders::SwapFolders(const OpenedFolder& folders, int sourceFd, int targetFd)
@@ -76,7 +78,7 @@ bool SwapFolders::RemoveIfEmpty(const std::string& name) const {
   const posix::Result r = posix::UnlinkAt(targetFd_, FileNameOfPath(name), true);
   if (r.error == ENOTEMPTY || r.error == EEXIST) return false;
   if (!r.Ok())
-    throw KvInOutError("The empty folder " + name + " could not be removed. " + posix::ErrorText(r.error),
+    throw KvInOutError("The empty folder " + name + " could not be removed.  " + posix::ErrorText(r.error),
                        r.error);
   return true;
 }
@@ -94,7 +96,7 @@ void SwapFolders::StopUnlessInPlace(const std::function<std::string()>& left) co
                                       "computer's hold on the folder"
                                     : "another user has moved it away or put something else at its name";
   throw KvError("The folder " + folders_->Path() + " is no longer the one this swap began in: " + why +
-                ". The swap stopped there and changed nothing outside it. " + left());
+                ".  The swap stopped there and changed nothing outside it.  " + left());
 }
 
 void SwapFolders::BeginStep(const std::string& dataRoot, int folderNumber, FolderSwapRecord& record,
@@ -166,12 +168,12 @@ bool RemoveClaimOfTheName(const SwapFolders& names, const std::string& live) {
   // A link or a file at the name is no claim of ours.
   if (claim < 0) {
     if (error == ELOOP || error == ENOTDIR || error == ENOENT) return false;
-    throw KvInOutError("The folder " + live + " could not be opened. " + posix::ErrorText(error), error);
+    throw KvInOutError("The folder " + live + " could not be opened.  " + posix::ErrorText(error), error);
   }
   const ScopeExit closeClaim([claim] { posix::Close(claim); });
   std::vector<posix::DirectoryEntry> entries;
   if (const posix::Result r = posix::ListDirectoryOfDescriptor(claim, entries); !r.Ok())
-    throw KvInOutError("The folder " + live + " could not be listed. " + posix::ErrorText(r.error), r.error);
+    throw KvInOutError("The folder " + live + " could not be listed.  " + posix::ErrorText(r.error), r.error);
   for (const posix::DirectoryEntry& entry : entries) {
     if (entry.type != posix::FileType::Regular) return false;
     if (!IsJobLockFileName(entry.name) && !IsFolderSwapMarkFileName(entry.name)) return false;
@@ -309,7 +311,7 @@ int OpenHoldingFolder(const OpenedFolder& folders, const std::string& path) {
   SplitParentFolder(path, holding, noParent);
   const int fd = OpenFolderBelow(folders.Descriptor(), parts, error);
   if (fd < 0)
-    throw KvInOutError("The folder " + holding + " could not be reached. " + posix::ErrorText(error), error);
+    throw KvInOutError("The folder " + holding + " could not be reached.  " + posix::ErrorText(error), error);
   return fd;
 }
 
@@ -340,8 +342,8 @@ void DeleteFolderBesideFolder(const std::string& dataRoot, const std::string& pa
     if (folders.OpenFailedForMove())
       throw KvError("The folder " + folders.Path() +
                     " is no longer a folder: another user has moved it away or put something else at its "
-                    "name. Nothing was deleted in it.");
-    throw KvInOutError("The folder " + folders.Path() + " could not be opened. Nothing was deleted in it.",
+                    "name.  Nothing was deleted in it.");
+    throw KvInOutError("The folder " + folders.Path() + " could not be opened.  Nothing was deleted in it.",
                        folders.OpenError());
   }
   const int holding = OpenHoldingFolder(folders, path);
@@ -370,7 +372,7 @@ void MoveStagedCopyBesideFolder(const std::string& dataRoot, int folderNumber,
   // name by now.
   const OpenedFolder staged(stagingRoot, FileNameOfPath(holding));
   if (!staged.Opened())
-    throw KvInOutError("The folder " + holding + " could not be opened. The copy was not moved.", ENOENT);
+    throw KvInOutError("The folder " + holding + " could not be opened.  The copy was not moved.", ENOENT);
   RenameFolderConfirmedThrough(SwapFolders(folders, staged.Descriptor()), from,
                                UpgradedFolderPath(dataRoot, folderNumber), [&] {
                                  return "The copy stays in " + FileNameOfPath(stagingRoot.Path()) + ", in " +
@@ -409,8 +411,8 @@ std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, 
     int error = 0;
     const int liveFd = names.OpenFolderAt(live, error);
     if (liveFd < 0)
-      throw KvInOutError("The folder " + live + " could not be opened. " + posix::ErrorText(error) +
-                             " The swap did not begin.",
+      throw KvInOutError("The folder " + live + " could not be opened.  " + posix::ErrorText(error) +
+                             "  The swap did not begin.",
                          error);
     const ScopeExit closeLive([liveFd] { posix::Close(liveFd); });
     record.folderMark = ReadFolderSwapMarkAt(liveFd, live);
@@ -515,7 +517,7 @@ void EndFolderSwapIn(const OpenedFolder& folders, const std::string& dataRoot, i
     if (!mark.empty() && named) RemoveFolderSwapMarkAt(liveFd, live, mark);
     RemoveAbandonedFolderSwapMarkSavesAt(liveFd, live);
   } else if (error != ENOENT && error != ENOTDIR && error != ELOOP) {
-    throw KvInOutError("The folder " + live + " could not be opened. " + posix::ErrorText(error), error);
+    throw KvInOutError("The folder " + live + " could not be opened.  " + posix::ErrorText(error), error);
   }
   if (state == FolderSwapRecordState::Read)
     RemoveFolderSwapRecordAt(folders.Descriptor(), dataRoot, folderNumber, record);

@@ -189,10 +189,10 @@ struct SwapNames {
 
 // What was done before a refusal.
 std::string DoneText(const std::vector<std::string>& done) {
-  std::string text = done.empty() ? " Nothing was moved or deleted." : " Only this was done:";
+  std::string text = done.empty() ? "  Nothing was moved or deleted." : "  Only this was done:";
   for (std::size_t i = 0; i < done.size(); ++i)
     text += std::string(i == 0 ? " " : "; ") + done[i] + (i + 1 == done.size() ? "." : "");
-  if (!done.empty()) text += " Nothing else was moved or deleted.";
+  if (!done.empty()) text += "  Nothing else was moved or deleted.";
   return text;
 }
 
@@ -203,7 +203,7 @@ std::string ByHandText(const SwapNames& names, const std::vector<std::string>& d
   std::string text =
       DoneText(done) +
       " A restore or an upgrade of the folder was cut short, and what it left cannot be told apart "
-      "without you. To go on, find which of " +
+      "without you.  To go on, find which of " +
       names.live + ", " + names.upgraded + " and " + names.replaced +
       " holds the jobs you want to keep, move that folder to " + names.live +
       " and the others away from the data folder";
@@ -223,10 +223,10 @@ std::string BesideWholeFolderText(const SwapNames& names, const std::vector<std:
                                          : "cannot both be the other folder of the swap, and neither is") +
                      " deleted as a spare copy." + found + DoneText(done);
   if (aloneBeside)
-    return text + " If nothing in " + which + " is to be kept, delete the record of the swap, " +
+    return text + "  If nothing in " + which + " is to be kept, delete the record of the swap, " +
            names.record + ": the next opening of a job of the folder then deletes " + which +
-           ". Otherwise move it out of the data folder first, then delete the record.";
-  return text + " To go on, move " + which +
+           ".  Otherwise move it out of the data folder first, then delete the record.";
+  return text + "  To go on, move " + which +
          " out of the data folder, or delete what of it is not to be kept, then delete the record of the "
          "swap, " +
          names.record + ".";
@@ -258,21 +258,21 @@ std::string SpareLeftText(const SwapNames& names, const std::string& spare, cons
       names.record + ".";
   if (swap == SwapOf::EarlierRun)
     return "The spare copy " + spare + ", which an earlier restore or upgrade of the folder " + names.live +
-           " left beside it, could not be deleted whole. " + reason + DoubleLineBreak + "What is left of " +
+           " left beside it, could not be deleted whole.  " + reason + DoubleLineBreak + "What is left of " +
            spare + byHand;
   return "The spare copy " + spare + " that the swap of the folder " + names.live +
-         " left could not be deleted whole. " + reason + DoubleLineBreak + "The folder " + names.live +
-         " is whole and in use. What is left of " + spare + byHand;
+         " left could not be deleted whole.  " + reason + DoubleLineBreak + "The folder " + names.live +
+         " is whole and in use.  What is left of " + spare + byHand;
 }
 
 // What stays of the record of a swap that could not be removed.
 std::string RecordLeftText(const SwapNames& names, const std::string& reason, SwapOf swap) {
   if (swap == SwapOf::EarlierRun)
     return "The record of the swap that an earlier restore or upgrade of the folder " + names.live +
-           " made, " + names.record + ", could not be removed. " + reason + DoubleLineBreak +
+           " made, " + names.record + ", could not be removed.  " + reason + DoubleLineBreak +
            "It goes at a later opening of a job of the folder.";
   return "The record of the swap of the folder " + names.live + ", " + names.record +
-         ", could not be removed. " + reason + DoubleLineBreak + "The folder " + names.live +
+         ", could not be removed.  " + reason + DoubleLineBreak + "The folder " + names.live +
          " is whole and in use; the record goes at a later opening of a job of the folder.";
 }
 
@@ -309,7 +309,7 @@ void DeleteSpare(const SwapFolders& names, const std::string& spare,
     if (const posix::Result r = posix::UnlinkAt(foldersFd, name, true); r.Ok()) {
       return;
     } else if (r.error != ENOTEMPTY && r.error != EEXIST) {
-      throw KvInOutError("The empty folder " + spare + " could not be removed. " + posix::ErrorText(r.error),
+      throw KvInOutError("The empty folder " + spare + " could not be removed.  " + posix::ErrorText(r.error),
                          r.error);
     }
     if (round > CurrentRetryPolicy().attempts)
@@ -318,13 +318,13 @@ void DeleteSpare(const SwapFolders& names, const std::string& spare,
     const posix::Result opened =
         posix::OpenAt(foldersFd, name, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
     if (!opened.Ok())
-      throw KvInOutError("The folder " + spare + " could not be opened. " + posix::ErrorText(opened.error),
+      throw KvInOutError("The folder " + spare + " could not be opened.  " + posix::ErrorText(opened.error),
                          opened.error);
     const int spareFd = static_cast<int>(opened.value);
     const ScopeExit closeSpare([spareFd] { posix::Close(spareFd); });
     std::vector<posix::DirectoryEntry> entries;
     if (const posix::Result r = posix::ListDirectoryOfDescriptor(spareFd, entries); !r.Ok())
-      throw KvInOutError("The folder " + spare + " could not be listed. " + posix::ErrorText(r.error),
+      throw KvInOutError("The folder " + spare + " could not be listed.  " + posix::ErrorText(r.error),
                          r.error);
     // The mark goes last: a spare whose deletion was cut short is still
     // known as the copy it was.
@@ -408,7 +408,7 @@ std::string FinishRecordedSwap(const SwapFolders& folders, const std::string& da
   const Found atUpgraded = WhatIsAt(folders, names.upgraded, record, Place::Beside);
   const Found atReplaced = WhatIsAt(folders, names.replaced, record, Place::Beside);
   const std::string found =
-      " What was found: " + inPlace.text + "; " + atUpgraded.text + "; " + atReplaced.text + ".";
+      "  What was found: " + inPlace.text + "; " + atUpgraded.text + "; " + atReplaced.text + ".";
   auto refuse = [&](const std::string& why) { throw KvError(why + found + ByHandText(names, done, true)); };
   const bool proven = IsOurs(inPlace.holds) || IsOurs(atUpgraded.holds) || IsOurs(atReplaced.holds);
   // Nothing of a folder in its place where no step claimed the name: never

@@ -233,7 +233,7 @@ void EncodeMaterialItemRecord(int materialType, TMaterialItem& item, std::string
 
 void AppendMaterialItemRecord(int materialType, const TMaterialItem& item, std::string& bytes) {
   if (!ItemFitsRecord(materialType, item))
-    throw KvError("The item could not be written. " + ItemRecordRangeProblem(materialType, item));
+    throw KvError("The item could not be written.  " + ItemRecordRangeProblem(materialType, item));
 
   const TypeLayout& layout = LayoutOf(materialType);
   const ItemRecordHeader header = ItemRecordHeaderOf(item);

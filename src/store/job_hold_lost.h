@@ -18,9 +18,24 @@ class KvJobHoldLostError : public KvError {
   using KvError::KvError;
 };
 
-// What the user is told: the job was not saved and why, that the changes
-// are still in the list, and how to keep them.
-std::string JobHoldLostText(const std::string& jobName);
+// What a writer refused for a lost hold was about to write: the user is
+// told that, not a save that was never asked for, and what is left to do.
+enum class JobWrite {
+  Lines,            // the save of the job's lines from the list
+  Entries,          // what the user entered in a window (values, grades, options)
+  Defaults,         // the default values loaded into the job (Load Defaults)
+  Sort,             // the sort of the job's lines
+  Prices,           // the prices of a type going back into the job's lines
+  Merge,            // another job's lines merged into the job
+  Nest,             // a nest's results written, or the old or aborted ones deleted
+  Report,           // the printout options written as a print or a preview begins
+  PrintoutOptions,  // the printout options written outside a print
+  Ticket,           // a shipping ticket stored in the job's shipping history
+};
+
+// What the user is told: what was not written to the job and why, what of
+// it is kept, and how to go on.
+std::string JobHoldLostText(const std::string& jobName, JobWrite what);
 
 // What the user is told when a command was to write into another job than
 // the open one (a buy list's job, the in-house inventory) and this program
@@ -29,14 +44,14 @@ std::string TargetJobHoldLostText(const std::string& jobName);
 
 // The ask of a writer handed the open job's numbers rather than the job
 // itself (OpenJob::HoldCheck): called on the GUI thread right before the
-// writer's first write or delete of the job's files, it raises
-// KvJobHoldLostError where the hold was lost. A writer of a job other than
-// the open one is handed none and asks nothing.
-using JobHoldCheck = std::function<void()>;
+// writer's first write or delete of the job's files, naming what it writes,
+// it raises KvJobHoldLostError where the hold was lost. A writer of a job
+// other than the open one is handed none and asks nothing.
+using JobHoldCheck = std::function<void(JobWrite)>;
 
 // Asks check when there is one.
-inline void AskJobHold(const JobHoldCheck& check) {
-  if (check) check();
+inline void AskJobHold(const JobHoldCheck& check, JobWrite what) {
+  if (check) check(what);
 }
 
 }  // namespace kv

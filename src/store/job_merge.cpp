@@ -261,7 +261,7 @@ int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob
   // Both jobs are held; a save of either that was cut short is completed
   // before their files are read.
   CompleteInterruptedJobSave(dataRoot, otherJob.Folder.Index, otherJob.Job.Index);
-  AskJobHold(askOpenJobHold);
+  AskJobHold(askOpenJobHold, JobWrite::Merge);
   CompleteInterruptedJobSave(dataRoot, openJob.Folder.Index, openJob.Job.Index);
 
   char openDimension = 'E';
@@ -284,7 +284,7 @@ int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob
   result = CheckMergeLimits(choice.Times, openCounts, other.Counts);
   if (result != kMergeDone) return result;
   // Reading the other job may have taken long.
-  AskJobHold(askOpenJobHold);
+  AskJobHold(askOpenJobHold, JobWrite::Merge);
   ApplyJobFilesChange(dataRoot, openJob.Folder.Index, openJob.Job.Index,
                       MergeChange(dataRoot, openJob, otherJob, choice, openDimension, typesOfOpenJob, other));
   return kMergeDone;

@@ -53,13 +53,13 @@ bool OpenJob::IsOpen() const {
 
 bool OpenJob::HoldLost() const { return IsOpen() && !JobLockFiles[kOpenJobSlot].IsOpen(); }
 
-void OpenJob::RaiseUnlessHoldStands() {
+void OpenJob::RaiseUnlessHoldStands(JobWrite what) {
   if (!HeldLockFileStands(JobLockFiles[kOpenJobSlot], JobLockMarks[kOpenJobSlot]))
-    throw KvJobHoldLostError(JobHoldLostText(Slot(kOpenJobSlot).Job.Name));
+    throw KvJobHoldLostError(JobHoldLostText(Slot(kOpenJobSlot).Job.Name, what));
 }
 
 JobHoldCheck OpenJob::HoldCheck() {
-  return [this] { RaiseUnlessHoldStands(); };
+  return [this](JobWrite what) { RaiseUnlessHoldStands(what); };
 }
 
 JobHoldCheck OpenJob::SlotHoldCheck(int slot) {
@@ -164,7 +164,7 @@ void OpenJob::LoadLines(const JobFilesProgress& progress) {
 }
 
 void OpenJob::SaveLines(TTypesToWrite typesToWrite, const JobFilesProgress& progress) {
-  RaiseUnlessHoldStands();
+  RaiseUnlessHoldStands(JobWrite::Lines);
   const TFolderAndJobCombo& open = Slot(kOpenJobSlot);
   TTypesPresent typesToRewrite{};
   for (int type = 1; type <= kMaterialTypeCount; ++type)

@@ -127,10 +127,10 @@ class OpenJob {
   // which holds it again where smbnetfs let go of it unseen). Where it was
   // lost, another computer may have opened the job and written it since:
   // the lock file is let go (never deleted) and KvJobHoldLostError is
-  // raised, telling the user (JobHoldLostText), so the writer writes
-  // nothing. A failed look raises as the file layer's looks do. It touches
-  // the slot's lock file: only the GUI thread asks.
-  void RaiseUnlessHoldStands();
+  // raised, telling the user what was not written (JobHoldLostText), so the
+  // writer writes nothing. A failed look raises as the file layer's looks
+  // do. It touches the slot's lock file: only the GUI thread asks.
+  void RaiseUnlessHoldStands(JobWrite what);
   // The same ask for a writer handed the job's numbers (job_hold_lost.h);
   // it refers to this job, which must outlive it.
   JobHoldCheck HoldCheck();

@@ -22,7 +22,7 @@ int WordAt(std::string_view bytes, std::size_t index) {
 }
 
 [[noreturn]] void Refuse(const std::string& why) {
-  throw KvError("The sorted file could not be written. " + why);
+  throw KvError("The sorted file could not be written.  " + why);
 }
 
 }  // namespace

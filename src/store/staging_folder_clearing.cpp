@@ -67,7 +67,7 @@ std::string ClearStagingFolder(const std::string& dataRoot, const std::string& p
   const std::string aside = path + "." + NewRandomMark();
   MoveFolderWithinDataTree(dataRoot, path, aside);
   return "The staging folder " + path +
-         ", which another user's restore or upgrade of the folder left, may be deleted by that user only. "
+         ", which another user's restore or upgrade of the folder left, may be deleted by that user only.  "
          "It was moved aside to " +
          aside + ", where that user's next restore, upgrade or opening of a job of the folder deletes it.";
 }

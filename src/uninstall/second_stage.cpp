@@ -198,7 +198,7 @@ std::string ProgramsStayText(const std::string& folder, const std::string& insta
                                     "The programs stay: they belong to the user who installed the "
                                     "system, who finishes the removal")
                               : "The programs stay: they are " + installer +
-                                    "'s, who installed the system. " + installer + " finishes the removal";
+                                    "'s, who installed the system.  " + installer + " finishes the removal";
   text += " with the \"Uninstall\" entry of the menu group \"Kelvatro\" (or " +
           FirstStageWhereTheInstallerFindsIt(folder) + "), which also removes ";
   text += installer.empty() ? std::string("that user's") : installer + "'s";

@@ -6,12 +6,9 @@
 #include <sys/stat.h>
 #include <zip.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "maintenance/folder_archive.h"
@@ -108,63 +105,63 @@ TEST_F(ArchiveExtractionLinks, ALinkInTheFolderLeadsNoEntryOutside) {
   posix::OpenBeneathByWalkOnly(false);
 }
 
-// A member swaps a folder for a link to theirs and back again, as fast as
-// it can, while the archive is extracted: a subfolder the entries go into,
-// or the target folder itself. Nothing is ever written where the link
-// leads; a swap of the target stops the extraction, saying so.
-TEST_F(ArchiveExtractionLinks, AMembersSwapLoopDuringTheExtractionTurnsNoEntryOutward) {
+// A member swaps a folder for a link to theirs while the archive is
+// extracted, right before the first entry's file, one in the middle or the
+// last is made: a subfolder the entries go into, or the target folder
+// itself. Nothing is ever written where the link leads; a swap of the target
+// stops the extraction at the next entry, saying so.
+TEST_F(ArchiveExtractionLinks, AMembersSwapAtAnyStepOfTheExtractionTurnsNoEntryOutward) {
+  constexpr int kPages = 12;
+  const auto page = [](int n) {
+    std::string number = std::to_string(n);
+    return "Page" + std::string(3 - number.size(), '0') + number + ".Htm";
+  };
   std::vector<std::string> names;
-  for (int i = 0; i < 1500; ++i) names.push_back("Document/Page" + std::to_string(i) + ".Htm");
+  for (int i = 0; i < kPages; ++i) names.push_back("Document/" + page(i));
   WriteArchive(Archive(), names);
   const struct Case {
     const char* label;
     std::string swapped;
   } cases[] = {{"the subfolder swapped", Target() + "/Document"}, {"the target swapped", Target()}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    std::filesystem::remove_all(Target());
-    std::filesystem::remove_all(place / "moved");
-    std::filesystem::create_directories(Target() + "/Document");
-    std::filesystem::remove_all(theirs.Path());
-    std::filesystem::create_directories(theirs.Path() + "/Document");
-    std::atomic<bool> done{false};
-    std::atomic<int> swaps{0};
-    std::thread member([&] {
+    for (const int at : {0, kPages / 2, kPages - 1}) {
+      SCOPED_TRACE(std::string(c.label) + " before " + page(at));
+      std::filesystem::remove_all(Target());
+      std::filesystem::remove_all(place / "moved");
+      std::filesystem::create_directories(Target() + "/Document");
+      std::filesystem::remove_all(theirs.Path());
+      std::filesystem::create_directories(theirs.Path() + "/Document");
       const std::string aside = place / "moved";
-      while (!done) {
-        if (::rename(c.swapped.c_str(), aside.c_str()) != 0) continue;
-        const std::string to = c.swapped == Target() ? theirs.Path() : theirs / "Document";
-        if (::symlink(to.c_str(), c.swapped.c_str()) == 0) {
-          ++swaps;
-          std::this_thread::yield();
-          ::unlink(c.swapped.c_str());
+      const std::string to = c.swapped == Target() ? theirs.Path() : theirs / "Document";
+      bool swapped = false;
+      std::string told;
+      {
+        posix::FaultInjector faults;
+        faults.Before(
+            posix::Call::Open,
+            [&] {
+              if (swapped) return;
+              ASSERT_EQ(::rename(c.swapped.c_str(), aside.c_str()), 0);
+              ASSERT_EQ(::symlink(to.c_str(), c.swapped.c_str()), 0);
+              swapped = true;
+            },
+            0, page(at));
+        try {
+          FolderArchiveReader reader(Archive());
+          reader.ExtractInto(Target());
+        } catch (const KvError& e) {
+          // Refused at the link on the way, or the target no longer the one
+          // opened.
+          told = e.what();
         }
-        ::rename(aside.c_str(), c.swapped.c_str());
       }
-    });
-    std::string stopped;
-    // A swapped target: runs until one is stopped by the swap, as a loaded
-    // machine may take many before the member's rename falls inside a run.
-    const bool untilStopped = c.swapped == Target();
-    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (int run = 0;
-         stopped.empty() && (untilStopped ? std::chrono::steady_clock::now() < giveUpAt : run < 5); ++run) {
-      try {
-        FolderArchiveReader reader(Archive());
-        reader.ExtractInto(Target());
-      } catch (const KvError& e) {
-        // Refused at a link on the way, the folder met while renamed away,
-        // or the target no longer the one opened.
-        if (std::string(e.what()).find("is no longer the one this run opened") != std::string::npos)
-          stopped = e.what();
-      }
-    }
-    done = true;
-    member.join();
-    EXPECT_GT(swaps.load(), 0);
-    EXPECT_EQ(EntriesBelow(theirs.Path()), std::vector<std::string>{"/Document"});
-    if (untilStopped) {
-      EXPECT_FALSE(stopped.empty()) << "the swaps never met the extraction";
+      ASSERT_TRUE(swapped) << "the extraction never made " << page(at);
+      EXPECT_EQ(EntriesBelow(theirs.Path()), std::vector<std::string>{"/Document"});
+      // Before the last entry the extraction meets the swap at the next one.
+      if (c.swapped == Target() && at < kPages - 1)
+        EXPECT_NE(told.find("is no longer the one this run opened"), std::string::npos) << told;
+      ::unlink(c.swapped.c_str());
+      ::rename(aside.c_str(), c.swapped.c_str());
     }
   }
 }

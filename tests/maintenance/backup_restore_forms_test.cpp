@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <cerrno>
 #include <filesystem>
 
 #include "maintenance/folder_restore.h"
@@ -48,21 +49,47 @@ class BackupRestoreForms : public ::testing::Test {
 
 // Where the data tree lies on a place that carries nothing between computers
 // (a bindfs view), the restore's question first says so; on a local disk it
-// asks only about the jobs it replaces.
+// asks only about the jobs it replaces. Where the view cannot be asked (its
+// probe's lock file refused), the question says that it could not be found
+// out, and why, not that the place carries nothing.
 TEST_F(BackupRestoreForms, TheRestoresQuestionSaysWhereThePlaceCarriesNothingBetweenComputers) {
   test::TempFolder views;
   test::BindfsMount view(Root(), views / "view");
   if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
-  for (const bool throughView : {false, true}) {
-    SCOPED_TRACE(throughView ? "through a view" : "on the local disk");
-    const std::string root = throughView ? view.Path() : Root();
+  enum class Place { Local, View, ViewNotAsked };
+  for (const Place place : {Place::Local, Place::View, Place::ViewNotAsked}) {
+    SCOPED_TRACE(place == Place::Local  ? "on the local disk"
+                 : place == Place::View ? "through a view"
+                                        : "through a view that cannot be asked");
+    const std::string root = place == Place::Local ? Root() : view.Path();
     test::ScriptedUserMessages messages;
     messages.Answer(MessageButton::Cancel);
-    EXPECT_FALSE(ConfirmFolderRestore(root, 1, "Main: Shop"));
+    {
+      posix::FaultInjector faults;
+      if (place == Place::ViewNotAsked) faults.Fail(posix::Call::Open, EACCES, 1 << 30, 0, "TempHold");
+      EXPECT_FALSE(ConfirmFolderRestore(root, 1, "Main: Shop"));
+    }
     ASSERT_EQ(messages.Texts().size(), 1u);
+    const std::string said = messages.Texts()[0];
     const std::string question = ReplaceJobsQuestion(1, "Main: Shop");
-    EXPECT_EQ(messages.Texts()[0],
-              throughView ? HoldsStayOnThisComputerText(root) + "\r\n\r\n" + question : question);
+    switch (place) {
+      case Place::Local:
+        EXPECT_EQ(said, question);
+        break;
+      case Place::View:
+        EXPECT_EQ(said, HoldsStayOnThisComputerText(root) + "\r\n\r\n" + question);
+        break;
+      case Place::ViewNotAsked:
+        EXPECT_TRUE(said.starts_with("Whether " + root +
+                                     " carries the job locks and open files of other "
+                                     "computers to this one could not be found out.  "))
+            << said;
+        EXPECT_NE(said.find("TempHold"), std::string::npos) << said;
+        EXPECT_NE(said.find("Permission denied"), std::string::npos) << said;
+        EXPECT_EQ(said.find("carries nothing between computers"), std::string::npos) << said;
+        EXPECT_TRUE(said.ends_with("\r\n\r\n" + question)) << said;
+        break;
+    }
   }
 }
 

@@ -167,16 +167,19 @@ TEST_F(FolderSwapOnFuse, AnOpeningAtAnyCallOfARestoreOpensOrSaysInUse) {
   staged.run = [&] {
     result = RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop").Result;
   };
-  const int calls = test::CountSteppingCalls(staged);
+  int calls = 0;
+  const std::vector<int> stagedAt = test::StagedCallsOf(Root(), staged, &calls);
   ASSERT_EQ(result, RestoreResult::Done);
   staged.run = [&] {
     test::ScriptedUserMessages messages;
     messages.AnswerAllWithDefault();
     RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop");
   };
-  const test::StagedOpeningTally tally = test::RunStagedDialogOpenings(Root(), kFolder, calls, staged);
-  std::cout << "openings at " << calls << " calls of a restore on the mount: " << tally.opened << " opened, "
-            << tally.toldInUse << " told the job or the folder is in use" << std::endl;
+  const test::StagedOpeningTally tally =
+      test::RunStagedDialogOpenings(Root(), kFolder, calls, stagedAt, staged);
+  std::cout << "openings at " << stagedAt.size() << " of " << calls
+            << " calls of a restore on the mount: " << tally.opened << " opened, " << tally.toldInUse
+            << " told the job or the folder is in use" << std::endl;
   EXPECT_GT(tally.opened, 0);
   EXPECT_GT(tally.toldInUse, 0);
 }

@@ -61,17 +61,18 @@ class SwapRace : public ::testing::TestWithParam<bool> {
     };
     return staged;
   }
-  // The calls of one such restore, which must be done.
-  int RestoreSteppingCalls(const test::RestorableFolder& folder) const {
+  // The calls of one such restore, which must be done, and those at which
+  // an opening is staged (test::StagedCallsOf).
+  std::vector<int> RestoreSteppingCalls(const test::RestorableFolder& folder, int& calls) const {
     test::StagedRun staged = StagedRestore(folder);
     RestoreResult result = RestoreResult::Failed;
     staged.run = [&] {
       result =
           RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, Root(), kFolder, "Shop").Result;
     };
-    const int calls = test::CountSteppingCalls(staged);
+    const std::vector<int> stagedAt = test::StagedCallsOf(Root(), staged, &calls);
     EXPECT_EQ(result, RestoreResult::Done);
-    return calls;
+    return stagedAt;
   }
 
   test::TempFolder root_;
@@ -80,11 +81,12 @@ class SwapRace : public ::testing::TestWithParam<bool> {
 
 TEST_P(SwapRace, AnOpeningBeforeAnyCallOfARestoreIsRefusedOrKeepsTheRestoreFromSwapping) {
   const test::RestorableFolder folder(Root());
-  const int calls = RestoreSteppingCalls(folder);
+  int calls = 0;
+  const std::vector<int> stagedAt = RestoreSteppingCalls(folder, calls);
   ASSERT_FALSE(HasFailure());
   const std::string lockPath = JobLockFilePathUnder(Root(), kFolder, 1);
   std::map<std::string, int> tally;
-  for (int at = 0; at < calls; ++at) {
+  for (const int at : stagedAt) {
     SCOPED_TRACE("opened before call " + std::to_string(at) + " of " + std::to_string(calls));
     folder.PutBack();
     test::ScriptedUserMessages messages;
@@ -133,7 +135,7 @@ TEST_P(SwapRace, AnOpeningBeforeAnyCallOfARestoreIsRefusedOrKeepsTheRestoreFromS
   EXPECT_GT((tally["opened, restore refused"]), 0);
   EXPECT_EQ((tally["opened, restore done"] + tally["refused, restore done"] +
              tally["opened, restore refused"] + tally["refused, restore refused"]),
-            calls);
+            static_cast<int>(stagedAt.size()));
 }
 
 // An opening as the Open Job dialog makes it: its read of the folder's job
@@ -144,13 +146,15 @@ TEST_P(SwapRace, AnOpeningBeforeAnyCallOfARestoreIsRefusedOrKeepsTheRestoreFromS
 // folder's name.
 TEST_P(SwapRace, AnOpeningAsTheOpenJobDialogMakesItAtAnyCallOfARestoreOpensOrSaysInUse) {
   const test::RestorableFolder folder(Root());
-  const int calls = RestoreSteppingCalls(folder);
+  int calls = 0;
+  const std::vector<int> stagedAt = RestoreSteppingCalls(folder, calls);
   ASSERT_FALSE(HasFailure());
   test::StagedRun staged = StagedRestore(folder);
   staged.after = [](const test::DialogOpening& opening) {
     if (opening.Opened()) EXPECT_EQ(opening.TextsTold(), std::vector<std::string>{});
   };
-  const test::StagedOpeningTally tally = test::RunStagedDialogOpenings(Root(), kFolder, calls, staged);
+  const test::StagedOpeningTally tally =
+      test::RunStagedDialogOpenings(Root(), kFolder, calls, stagedAt, staged);
   EXPECT_GT(tally.opened, 0);
   EXPECT_GT(tally.toldInUse, 0);
 }

@@ -95,14 +95,19 @@ TEST_P(UpgradeRace, TwoOpenersOfAJobAndUpgradesRacingLeaveNothingThatKeepsAnOpen
   int spareLeft = 0;
   int refused = 0;
   int failed = 0;
+  // Each try takes the mark away first, so the last try alone tells whether
+  // the folder ends with one: a refused upgrade writes none.
+  bool lastDone = false;
   while (openers.RunningAfterAnOpening()) {
     posix::FaultInjector faults;
     if (WithoutFlags()) faults.Fail(posix::Call::RenameWithFlags, EINVAL, 1 << 30);
     faults.Pretend(posix::Call::Sync, 1 << 30);
     std::filesystem::remove(FolderLayoutMarkPath(Root(), kFolder));
+    lastDone = false;
     try {
       const FolderUpgradeReport report = UpgradeFolder(kVersion, Root(), kFolder, "Shop");
       ++done;
+      lastDone = true;
       // A spare that an opener's lock file kept is told, and goes later.
       spareLeft += report.Messages.empty() ? 0 : 1;
       for (const std::string& message : report.Messages)
@@ -128,7 +133,7 @@ TEST_P(UpgradeRace, TwoOpenersOfAJobAndUpgradesRacingLeaveNothingThatKeepsAnOpen
   EXPECT_FALSE(std::filesystem::exists(FolderSwapRecordPath(Root(), kFolder)));
   test::FolderTree now = test::TreeOf(Folder());
   now.erase("Job_0001.Lck");
-  EXPECT_EQ(now.erase("Layout.Ver"), 1u);
+  EXPECT_EQ(now.erase("Layout.Ver"), lastDone ? 1u : 0u);
   EXPECT_EQ(now, folder);
 }
 
@@ -148,7 +153,8 @@ TEST_P(UpgradeRace, AnOpeningAsTheOpenJobDialogMakesItAtAnyCallOfAnUpgradeOpensO
     faults.Pretend(posix::Call::Sync, 1 << 30);
   };
   staged.run = [this] { UpgradeFolder(kVersion, Root(), kFolder, "Shop"); };
-  const int calls = test::CountSteppingCalls(staged);
+  int calls = 0;
+  const std::vector<int> stagedAt = test::StagedCallsOf(Root(), staged, &calls);
   // Each run below upgrades the folder again, as if it were still old.
   staged.before = [this] { std::filesystem::remove(FolderLayoutMarkPath(Root(), kFolder)); };
   staged.run = [this] {
@@ -165,7 +171,8 @@ TEST_P(UpgradeRace, AnOpeningAsTheOpenJobDialogMakesItAtAnyCallOfAnUpgradeOpensO
     now.erase("Layout.Ver");
     EXPECT_EQ(now, folder);
   };
-  const test::StagedOpeningTally tally = test::RunStagedDialogOpenings(Root(), kFolder, calls, staged);
+  const test::StagedOpeningTally tally =
+      test::RunStagedDialogOpenings(Root(), kFolder, calls, stagedAt, staged);
   EXPECT_GT(tally.opened, 0);
   EXPECT_GT(tally.toldInUse, 0);
 }

@@ -6,7 +6,8 @@
 // from the defaults). While the job is held each writes; once the hold was
 // lost (its lock file let go, as a look that found it lost leaves it) each
 // writes nothing, keeping every byte of the job's folder, and the user is
-// told why, once.
+// told why, once, in the words of what that writer was about to write: a
+// nest or a load of the defaults is no save of the job's lines.
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -139,6 +140,8 @@ struct Row {
   std::function<void(HeldJob&, bool loseWhileWorking)> write;
   // A file of the job the writer writes.
   std::function<std::string(const HeldJob&)> written;
+  // What the user is told once the hold was lost.
+  JobWrite told;
 };
 
 // The names of the files that came, went or changed.
@@ -162,12 +165,13 @@ std::string PieceTotals(const HeldJob& held) {
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       {"the sort's results", false, [](HeldJob&) {},
-       [](HeldJob& held, bool) { NestLengths(held, Services()); }, PieceTotals},
+       [](HeldJob& held, bool) { NestLengths(held, Services()); }, PieceTotals, JobWrite::Nest},
       {"a nesting result", false, [](HeldJob& held) { held.job.Sort(); },
        [](HeldJob& held, bool) { NestLengths(held, Services()); },
-       [](const HeldJob& held) { return held.job.LengthResult(); }},
+       [](const HeldJob& held) { return held.job.LengthResult(); }, JobWrite::Nest},
       {"a nesting result, the hold lost while the engine works", true, [](HeldJob& held) { held.job.Sort(); },
-       NestLengthsLosingTheHoldMeanwhile, [](const HeldJob& held) { return held.job.LengthResult(); }},
+       NestLengthsLosingTheHoldMeanwhile, [](const HeldJob& held) { return held.job.LengthResult(); },
+       JobWrite::Nest},
       {"a settings file", false,
        [](HeldJob& held) {
          // Defaults that differ from the job's own plates, written through
@@ -186,7 +190,8 @@ const std::vector<Row>& Rows() {
          WritePlateNestingValues(held.open.RootDir, kNestFolder, kNestJob + 1, defaults, true);
        },
        [](HeldJob& held, bool) { LoadPlateNestingDefaults(held); },
-       [](const HeldJob& held) { return PlateStockFileName(held.open.RootDir, kNestFolder, kNestJob); }},
+       [](const HeldJob& held) { return PlateStockFileName(held.open.RootDir, kNestFolder, kNestJob); },
+       JobWrite::Defaults},
   };
   return rows;
 }
@@ -209,7 +214,12 @@ TEST(OpenJobHoldWriters, EachWriterWritesWhileTheJobIsHeldAndNothingOnceItsHoldW
       row.write(held, lost);
 
       const std::vector<std::string> told = messages.Texts();
-      const auto toldHoldLost = std::count(told.begin(), told.end(), JobHoldLostText(kJobName));
+      const auto toldHoldLost = std::count(told.begin(), told.end(), JobHoldLostText(kJobName, row.told));
+      // Nothing speaks of a save, or of lines to copy, that no one asked for.
+      for (const std::string& text : told) {
+        EXPECT_EQ(text.find("was not saved"), std::string::npos) << text;
+        EXPECT_EQ(text.find("clipboard"), std::string::npos) << text;
+      }
       if (lost) {
         EXPECT_EQ(ChangedFiles(before, held.job.FolderFiles()), std::vector<std::string>{});
         EXPECT_EQ(toldHoldLost, 1);

@@ -468,8 +468,10 @@ TEST_F(SortingEngineTest, AnOpenJobsSortAsksItsHoldBeforeItsFilesChange) {
     for (const int lostAtAsk : {1, 2}) {
       SCOPED_TRACE(std::to_string(static_cast<int>(method)) + ", lost at ask " + std::to_string(lostAtAsk));
       int asks = 0;
-      const auto askHold = [&] {
-        if (++asks == lostAtAsk) throw KvJobHoldLostError(JobHoldLostText("Beams"));
+      // Each ask names the sort as what it would write.
+      const auto askHold = [&](JobWrite what) {
+        EXPECT_EQ(what, JobWrite::Sort);
+        if (++asks == lostAtAsk) throw KvJobHoldLostError(JobHoldLostText("Beams", what));
       };
       EXPECT_THROW(SortJob({root_.Path(), kFolder, kJob, true, askHold}, method), KvJobHoldLostError);
       EXPECT_EQ(FolderContent(dir_), before);
@@ -479,7 +481,7 @@ TEST_F(SortingEngineTest, AnOpenJobsSortAsksItsHoldBeforeItsFilesChange) {
   int passes = 0;
   int passesAtLastAsk = -1;
   const TSortingResult sorted =
-      SortJob({root_.Path(), kFolder, kJob, true, [&] { passesAtLastAsk = passes; }},
+      SortJob({root_.Path(), kFolder, kJob, true, [&](JobWrite) { passesAtLastAsk = passes; }},
               TSortingMethod::PhysicallyBySize, [&] {
                 ++passes;
                 return true;

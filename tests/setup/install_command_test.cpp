@@ -467,6 +467,44 @@ TEST_F(InstallCommandTest, WhatThePermissionsStepCouldNotSetIsNamedAtTheEnd) {
             "Installation is complete!  Kelvatro is installed in " + Target() + ".");
 }
 
+// A network client's permissions step through a share's client that shows
+// rights of its own making (here a bindfs view; an SMB share through
+// smbnetfs alike) cannot see them take hold: the end says so, and where to
+// look, instead of a bare "complete"; on a place that keeps its rights the
+// end says nothing of them.
+TEST_F(InstallCommandTest, APermissionsStepOnAShareClientSaysAtTheEndThatItCannotTellTheRights) {
+  InstallVersion(172, "1.72");
+  TempFolder views;
+  BindfsMount view(place.Path(), views / "view");
+  if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
+  request.InstallationType = TInstallationTypes::NetworkClient;
+  request.SetFilePermissions = true;
+  request.PlaceIsFuseClient = true;
+  for (const bool throughView : {false, true}) {
+    SCOPED_TRACE(throughView ? "through a view" : "on the place itself");
+    request.Place = throughView ? view.Path() : place.Path();
+    const std::string target = request.Place + "/Morvane";
+    messages.Clear();
+    if (throughView) messages.Answer(MessageButton::Yes);  // the share's client carries no locks: go on
+    messages.Answer(MessageButton::No);                    // no backup
+    permissionsSetOn.clear();
+    const TInstallOutcome outcome = RunInstallCommand(request, steps);
+    ASSERT_TRUE(outcome.Complete);
+    EXPECT_EQ(permissionsSetOn, target);
+    const std::string end = InstallationEndText(TInstallationTypes::NetworkClient, target, outcome);
+    const std::string complete = InstallationCompleteText(TInstallationTypes::NetworkClient, target);
+    if (!throughView) {
+      EXPECT_EQ(end, complete);
+      continue;
+    }
+    EXPECT_EQ(end, complete + "  " + PermissionsShownByClientText(target));
+    EXPECT_NE(end.find("Setup cannot tell whether the file permissions it was allowed to set took hold: " +
+                       target + " lies on a share's client"),
+              std::string::npos)
+        << end;
+  }
+}
+
 // The write test refuses what the kernel refuses this user, and root writes
 // everywhere: as root, the command runs as user 65534, who owns the system
 // folder and its files, while the object lives.

@@ -21,8 +21,8 @@
 #include "shared/system_in_use.h"
 #include "support/bindfs_mount.h"
 #include "support/file_modes.h"
-#include "support/members_folder_swap.h"
 #include "support/required_tools.h"
+#include "support/run_held_at_hand_over.h"
 #include "support/shop_users.h"
 #include "support/temp_folder.h"
 
@@ -338,12 +338,12 @@ TEST_F(MemberInstallation, TheInstallersRecordIsTheInstallersAloneAndNoMembersSt
   EXPECT_EQ(ModeText(record), "0644");
 }
 
-// The installer installs again while another member, as soon as the
-// installation's first step has deleted the launcher, renames the system
-// folder away and puts at its name a link to a folder of the installer's
-// holding files and folders named like the system's: the installation
-// writes, deletes and grants nothing there, stops, and says where the
-// folder lies now; the member's loop is the removal's.
+// The installer installs again while another member, once the installation's
+// first step has deleted the launcher (the run held there, at the status
+// line of the primary archive's extraction), renames the system folder away and
+// puts at its name a link to a folder of the installer's holding files and
+// folders named like the system's: the installation writes, deletes and
+// grants nothing there, stops, and says where the folder lies now.
 TEST_F(MemberInstallation, AMemberWhoSwapsTheFolderForALinkMidRunTurnsNoInstallationOutward) {
   const std::string own = place_ / (Installer() + " own");
   for (const char* folder : {"", "/Document", "/Oru32", "/Shadow/Oru32", "/OruUsers", "/Data/Data_0009"})
@@ -355,16 +355,27 @@ TEST_F(MemberInstallation, AMemberWhoSwapsTheFolderForALinkMidRunTurnsNoInstalla
     ASSERT_EQ(::lchown(entry.path().c_str(), ShopUsers::IdOf(Installer()), static_cast<gid_t>(-1)), 0);
   ASSERT_EQ(::chown(own.c_str(), ShopUsers::IdOf(Installer()), static_cast<gid_t>(-1)), 0);
   const TreeState before = StateOf(own);
-  MembersSwapOfTheSystemFolder swap(Member(), place_ / (Member() + " home"), system_, own);
+  const std::string handOver = place_ / "handover";
+  ASSERT_EQ(::mkdir(handOver.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(handOver.c_str(), 0777), 0);
+  ShopUsers::Run swap;
   // The stop ends the install command, as it ends the setup window's run
   // with its message.
-  const ShopUsers::Run run = ShopUsers::RunAs(
+  const ShopUsers::Run run = RunWithMembersActAtHandOver(
       Installer(), place_ / (Installer() + " home"), KV_TEST_HELPERS_DIR "/kv_member_setup",
-      {"install", QString::fromStdString(media_.folder.Path()), QString::fromStdString(shopPlace_)}, 60000);
+      {"install", QString::fromStdString(media_.folder.Path()), QString::fromStdString(shopPlace_), "wait",
+       "Decompressing One.Morvane...", QString::fromStdString(handOver)},
+      handOver, "began the primary archive's extraction", [&] {
+        EXPECT_FALSE(std::filesystem::exists(system_ + "/Oru.Exe"));
+        swap = ShopUsers::RunAs(Member(), place_ / (Member() + " home"), "/bin/sh",
+                                {"-c", "mv \"$1\" \"$1 moved\" && ln -s \"$2\" \"$1\"", "sh",
+                                 QString::fromStdString(system_), QString::fromStdString(own)},
+                                60000);
+      });
   const std::string said = run.output;
-  EXPECT_EQ(swap.Ended().exitCode, 0);
+  EXPECT_EQ(swap.exitCode, 0) << swap.errors;
   EXPECT_EQ(StateOf(own), before);
-  ASSERT_TRUE(std::filesystem::exists(system_ + " moved")) << "the member's swap never came: " << said;
+  ASSERT_TRUE(std::filesystem::exists(system_ + " moved")) << said;
   // Nothing made a folder anew at the name, under the member's link.
   EXPECT_TRUE(std::filesystem::is_symlink(system_));
   EXPECT_EQ(run.exitCode, 1) << said << run.errors;

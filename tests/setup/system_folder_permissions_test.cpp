@@ -13,13 +13,10 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <thread>
 
 #include "platform/posix_io.h"
 #include "setup/forms/set_file_permissions_form.h"
@@ -195,10 +192,12 @@ TEST_F(SystemFolderPermissionsTest, ALinkNamedLikeAProgramIsNotFollowed) {
   EXPECT_TRUE(ModeOf(system / "Data/Data_0001/Ww_0001") & S_IWGRP);
 }
 
-// Another member renames the system folder away and back over and over,
-// with a link to a private folder of the installer's at its name between,
-// while setup sets the rights: they go to the folder setup opened, or setup
-// names the folder as not set, and nothing is ever given through the link.
+// Another member renames the system folder away and puts a link to a
+// private folder of the installer's at its name while setup sets the rights:
+// before setup opens the folder, before it enters the first folder below
+// and part way through the tree. The rights go to the folder setup opened,
+// or setup names the folder as not set, and nothing is ever given through
+// the link.
 TEST_F(SystemFolderPermissionsTest, AFolderSwappedForALinkMidRunGivesNothingThroughTheLink) {
   TempFolder own;
   ASSERT_EQ(::mkdir((own / "Data").c_str(), 0700), 0);
@@ -207,32 +206,39 @@ TEST_F(SystemFolderPermissionsTest, AFolderSwappedForALinkMidRunGivesNothingThro
   ASSERT_EQ(::chmod(own.Path().c_str(), 0700), 0);
   const std::string path = system.Path();
   const std::string moved = path + " moved";
-  std::atomic<bool> stop{false};
-  std::thread member([&] {
-    while (!stop) {
-      if (::rename(path.c_str(), moved.c_str()) != 0) continue;
-      ::symlink(own.Path().c_str(), path.c_str());
-      ::unlink(path.c_str());
-      ::rename(moved.c_str(), path.c_str());
-      // The folder at its name a while too, so that runs begin there and
-      // meet the link part way.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  bool swapped = false;
+  const auto swap = [&] {
+    if (swapped) return;
+    ASSERT_EQ(::rename(path.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(::symlink(own.Path().c_str(), path.c_str()), 0);
+    swapped = true;
+  };
+  // -1: before the folder is opened; n: before the folder below number n
+  // (from 0) is entered.
+  for (const int at : {-1, 0, 1}) {
+    SCOPED_TRACE(at < 0 ? std::string("before the folder is opened")
+                        : "before folder " + std::to_string(at) + " below is entered");
+    swapped = false;
+    std::vector<TItemNotSet> notSet;
+    {
+      posix::FaultInjector faults;
+      if (at < 0) faults.Before(posix::Call::Open, swap);
+      int entered = 0;
+      notSet = SetSystemFolderPermissions(path, [&] {
+        if (entered++ == at) swap();
+      });
     }
-  });
-  int refused = 0;
-  for (int run = 0; run < 300; ++run) {
-    const std::vector<TItemNotSet> notSet = SetSystemFolderPermissions(path);
-    refused += !notSet.empty();
+    ASSERT_TRUE(swapped) << "the run never came to the step";
     for (const TItemNotSet& item : notSet) EXPECT_EQ(item.Path, path) << posix::ErrorText(item.Error);
+    if (at < 0) EXPECT_FALSE(notSet.empty());
+    EXPECT_EQ(ModeOf(own.Path()), 0700u);
+    EXPECT_EQ(ModeOf(own / "Data"), 0700u);
+    EXPECT_EQ(ModeOf(own / "Data/Job"), 0600u);
+    EXPECT_FALSE(HasDefaultAcl(own.Path()));
+    EXPECT_FALSE(HasDefaultAcl(own / "Data"));
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::rename(moved.c_str(), path.c_str()), 0);
   }
-  stop = true;
-  member.join();
-  EXPECT_EQ(ModeOf(own.Path()), 0700u);
-  EXPECT_EQ(ModeOf(own / "Data"), 0700u);
-  EXPECT_EQ(ModeOf(own / "Data/Job"), 0600u);
-  EXPECT_FALSE(HasDefaultAcl(own.Path()));
-  EXPECT_FALSE(HasDefaultAcl(own / "Data"));
-  std::cout << refused << " of 300 runs met no folder at the name and set nothing\n";
   // Once the member stops, the rights are set whole.
   EXPECT_TRUE(SetSystemFolderPermissions(path).empty());
   EXPECT_EQ(ModeOf(path + "/Data") & 02070, 02070u);

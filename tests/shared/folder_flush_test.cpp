@@ -11,6 +11,7 @@
 
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -66,12 +67,31 @@ TEST(FolderFlush, AFailedFlushNamesTheFileOrFolder) {
       {"the folder cannot be listed", Call::ListDirectory, EIO, 0,
        "The folder " + tree + " could not be flushed"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  // Reached by its path, and through the descriptor of the folder a run
+  // opened, where the message still names each file and folder by its path.
+  const OpenedFolder opened(tree);
+  ASSERT_TRUE(opened.Opened());
+  for (const bool throughDescriptor : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (throughDescriptor ? ", through the folder as opened" : ""));
+      posix::FaultInjector faults;
+      faults.Fail(c.call, c.error, 1, c.skip);
+      const std::string message = MessageOf([&] {
+        if (throughDescriptor)
+          FlushFolderTreeToDisk(opened.PathThroughIt(), tree);
+        else
+          FlushFolderTreeToDisk(tree);
+      });
+      EXPECT_EQ(message.rfind(c.expected, 0), 0u) << message;
+      EXPECT_EQ(message.find("/proc/self/fd/"), std::string::npos) << message;
+    }
+  }
+  // One folder alone, through the descriptor.
+  {
     posix::FaultInjector faults;
-    faults.Fail(c.call, c.error, 1, c.skip);
-    const std::string message = MessageOf([&] { FlushFolderTreeToDisk(tree); });
-    EXPECT_EQ(message.rfind(c.expected, 0), 0u) << message;
+    faults.Fail(Call::Sync, EIO);
+    const std::string message = MessageOf([&] { FlushFolderToDisk(opened.PathThroughIt(), tree); });
+    EXPECT_EQ(message.rfind("The folder " + tree + " could not be flushed", 0), 0u) << message;
   }
   // A file system that cannot flush a folder at all (some network ones).
   for (const int error : {EINVAL, ENOTSUP}) {

@@ -185,7 +185,7 @@ TEST(JobSaveOnAShopsShare, ASaveAfterTheClientLetGoOfTheJobsHoldGoesThroughOnlyW
         here.SaveLines(TTypesToWrite::AllTypes);
         ADD_FAILURE() << "the save went through";
       } catch (const KvJobHoldLostError& error) {
-        EXPECT_EQ(error.Message(), JobHoldLostText("Beams"));
+        EXPECT_EQ(error.Message(), JobHoldLostText("Beams", JobWrite::Lines));
       }
       EXPECT_EQ(FilesOnServer(folderOnServer), before) << "the other computer's files were changed";
       EXPECT_TRUE(here.HoldLost());

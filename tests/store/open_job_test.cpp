@@ -424,7 +424,7 @@ TEST(OpenJobSave, ASaveWritesWhileTheJobIsHeldAndNothingOnceItsHoldWasLost) {
         job.SaveLines(TTypesToWrite::AllTypes);
         ADD_FAILURE() << "the save went through";
       } catch (const KvJobHoldLostError& error) {
-        EXPECT_EQ(error.Message(), JobHoldLostText("Beams"));
+        EXPECT_EQ(error.Message(), JobHoldLostText("Beams", JobWrite::Lines));
       }
       std::map<std::string, std::string> filesAfter;
       for (const auto& entry : std::filesystem::directory_iterator(folder))

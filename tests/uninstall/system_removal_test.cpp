@@ -206,7 +206,7 @@ TEST_F(InstalledSystemTest, TheClosingMessageTellsAMemberWhoFinishesTheRemoval) 
   } cases[] = {
       {installer, kSuccessfullyUninstalledMessage},
       {member, "Kelvatro's data and every user's settings have been removed from " + system +
-                   ".\r\n\r\nThe programs stay: they are ann's, who installed the system. ann finishes the "
+                   ".\r\n\r\nThe programs stay: they are ann's, who installed the system.  ann finishes the "
                    "removal " +
                    uninstall + "ann's own menu and desktop entries."},
       {unknown, "Kelvatro's data and every user's settings have been removed from " + system +
@@ -214,7 +214,7 @@ TEST_F(InstalledSystemTest, TheClosingMessageTellsAMemberWhoFinishesTheRemoval) 
                     "finishes the removal " +
                     uninstall + "that user's own menu and desktop entries."},
       {leftByMember, IncompleteRemovalMessage(leftByMember.NotRemoved) +
-                         "\r\n\r\nThe programs stay: they are ann's, who installed the system. ann finishes "
+                         "\r\n\r\nThe programs stay: they are ann's, who installed the system.  ann finishes "
                          "the removal " +
                          uninstall + "ann's own menu and desktop entries."},
       {elsewhere, "Kelvatro's data and every user's settings have been removed from " + system +

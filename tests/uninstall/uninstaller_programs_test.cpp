@@ -419,7 +419,7 @@ TEST_F(SharedSystemRemoval, AMembersRemovalLeavesTheProgramsAndTheInstallersRemo
             std::string::npos)
       << byMember.errors;
   EXPECT_NE(
-      byMember.errors.find("The programs stay: they are " + Installer() + "'s, who installed the system. " +
+      byMember.errors.find("The programs stay: they are " + Installer() + "'s, who installed the system.  " +
                            Installer() + " finishes the removal with the \"Uninstall\" entry"),
       std::string::npos)
       << byMember.errors;

@@ -30,13 +30,14 @@ bool ConfirmFolderRestore(const std::string& dataRoot, int folderNumber, const s
   request.kind = MessageKind::Warning;
   request.text = ReplaceJobsQuestion(used, folderName);
   // Where nothing reaches this computer of another's open jobs, the user is
-  // told so before the question; a place that cannot be asked is told so too.
-  bool holdsReach = false;
+  // told so before the question; of a place that cannot be asked, that it
+  // could not be found out.
   try {
-    holdsReach = HoldsReachOtherComputers(dataRoot);
-  } catch (const KvError&) {
+    if (!HoldsReachOtherComputers(dataRoot))
+      request.text = HoldsStayOnThisComputerText(dataRoot) + kBlankLine + request.text;
+  } catch (const KvError& e) {
+    request.text = HoldsReachNotKnownText(dataRoot, e.what()) + kBlankLine + request.text;
   }
-  if (!holdsReach) request.text = HoldsStayOnThisComputerText(dataRoot) + kBlankLine + request.text;
   request.buttons = {MessageButton::Ok, MessageButton::Cancel};
   request.defaultButton = MessageButton::Ok;
   return Messages().Show(request) == MessageButton::Ok;

@@ -370,7 +370,7 @@ void TfrmBuyListGenerator::Generate() {
   TransferGUIStatusToBuyListIndicators(options);
   if (options != loadedOptions_) {
     const bool makeDefault = AskYesNo(ChangedOptionsQuestion(), MessageButton::No);
-    openJob_.RaiseUnlessHoldStands();
+    openJob_.RaiseUnlessHoldStands(JobWrite::Entries);
     WriteBuyListIndicators(root, job.Folder.Index, job.Job.Index, options, makeDefault);
     loadedOptions_ = options;
   }

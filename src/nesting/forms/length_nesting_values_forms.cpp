@@ -234,7 +234,7 @@ void TfrmLengthNestingValuesMainScreen::btnLoadDefaultsClick() {
   try {
     TLengthNestingValues defaults = values_;
     std::string reason;
-    AskJobHold(AskHold);
+    AskJobHold(AskHold, JobWrite::Defaults);
     const LengthNestingValuesSource source =
         LoadLengthNestingDefaults(dataRoot_, folderNumber_, jobNumber_, defaults, &reason);
     if (source == LengthNestingValuesSource::DefaultFile) {
@@ -259,7 +259,7 @@ void TfrmLengthNestingValuesMainScreen::btnOkClick() {
   EnterBusyState();
   const bool makeDefault = AskYesNo(kSaveNestingValuesAsDefaultsQuestion, MessageButton::No);
   try {
-    AskJobHold(AskHold);
+    AskJobHold(AskHold, JobWrite::Entries);
     WriteLengthNestingValues(dataRoot_, folderNumber_, jobNumber_, values_, makeDefault);
   } catch (const std::exception& e) {
     // Stays open with the user's values: closing would lose them.

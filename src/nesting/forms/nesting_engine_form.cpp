@@ -181,7 +181,7 @@ void TfrmNestingEngine::NestMaterial() {
 
   try {
     // A job whose hold was lost is neither sorted nor nested here.
-    AskJobHold(AskHold);
+    AskJobHold(AskHold, JobWrite::Nest);
     const int state = GetJobProcessingState(jobs_.DataRoot, jobs_.FolderNumber, jobs_.JobNumber);
     if (state != kJobSorted && state != kJobNested &&
         !SortJobBySizeForReports(
@@ -196,7 +196,7 @@ void TfrmNestingEngine::NestMaterial() {
     workFolder_ = ChooseNestingWorkFolder(jobFolder);
     StocksFileName = BuildStocksFileName(workFolder_, startTag_, GetJobFileSuffix(jobs_.JobNumber));
     UpdateInventory = false;
-    AskJobHold(AskHold);
+    AskJobHold(AskHold, JobWrite::Nest);
     DeleteJobNestingResults(jobs_.DataRoot, jobs_.FolderNumber, jobs_.JobNumber);
   } catch (const KvJobHoldLostError& lost) {
     HoldWasLost(lost.Message());
@@ -370,7 +370,7 @@ void TfrmNestingEngine::AskHoldFromEngineThread() {
   std::future<std::exception_ptr> told = answer->get_future();
   QueueCall(this, [this, answer] {
     try {
-      AskHold();
+      AskHold(JobWrite::Nest);
       answer->set_value(nullptr);
     } catch (...) {
       answer->set_value(std::current_exception());
@@ -452,7 +452,7 @@ void TfrmNestingEngine::FinishRun() {
   if (abortedNest_.load()) {
     UpdateInventory = false;
     try {
-      AskJobHold(AskHold);
+      AskJobHold(AskHold, JobWrite::Nest);
       RemoveAbortedNestFiles(jobs_.DataRoot, jobs_.FolderNumber, jobs_.JobNumber, StocksFileName);
     } catch (const KvJobHoldLostError& lost) {
       if (!holdLostTold_) ShowErrorMessage(lost.Message());

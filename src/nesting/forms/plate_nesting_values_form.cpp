@@ -553,7 +553,7 @@ bool TfrmPlateNestingValues::WritePlateNestingValuesToFile(bool MakeDefault) {
   bool written = false;
   std::string failure;
   try {
-    AskJobHold(AskHold);
+    AskJobHold(AskHold, JobWrite::Entries);
     PrepareTaskLabelAndGauge(QStringLiteral("Writing Plate-Nesting Parameters.  Progress:"));
     WritePlateNestingValues(dataRoot_, folderNumber_, jobNumber_, editing_.Values, MakeDefault,
                             TaskProgress());
@@ -587,7 +587,7 @@ void TfrmPlateNestingValues::btnLoadDefaultsClick() {
   PlateValuesOperation operation(this);
   EnterBusyState();
   try {
-    AskJobHold(AskHold);
+    AskJobHold(AskHold, JobWrite::Defaults);
     LoadPlateNestingDefaultsIntoJob(dataRoot_, folderNumber_, jobNumber_);
   } catch (const std::exception& e) {
     EnableMainFormGUI();

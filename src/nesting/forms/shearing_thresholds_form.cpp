@@ -195,7 +195,7 @@ void TfrmPlateShearingThresholds::btbtnOkClick() {
     DisableFormAndMenusForBusyState(this, nullptr, Qt::WaitCursor);
     const bool makeDefault = AskYesNo(kSaveShearingThresholdsAsDefaultsQuestion, MessageButton::No);
     try {
-      AskJobHold(AskHold);
+      AskJobHold(AskHold, JobWrite::Entries);
       SaveShearingThresholds(dataRoot_, folderNumber_, jobNumber_, result.Thresholds, makeDefault);
     } catch (const std::exception& e) {
       EnableFormAfterBusyState(this, Qt::ArrowCursor, btbtnOk_);

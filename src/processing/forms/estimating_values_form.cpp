@@ -415,7 +415,7 @@ void TfrmEstimatingValues::btbtnOkClick() {
         DoubleLineBreak + "Do you want to save the changes as the new default values?";
     const bool asDefaults = AskYesNo(question);
     try {
-      AskJobHold(AskHold);
+      AskJobHold(AskHold, JobWrite::Entries);
       WriteExtendedEstimatingValues(dataRoot_, folderNumber_, jobNumber_, assembled_, asDefaults);
       close = true;
     } catch (const KvError& e) {

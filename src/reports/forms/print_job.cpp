@@ -113,7 +113,7 @@ void TPrintJob::Begin(TPrintoutInfo& info, bool collate, bool labelsMode,
     TPrintoutInfo kept = info;
     kept.ShipmentTrackingNum.clear();
     kept.CompleteShipment = false;
-    AskJobHold(askHold);
+    AskJobHold(askHold, JobWrite::Report);
     WritePrintoutInfoFile(kept, printoutInfoFileName);
   }
 }

@@ -499,7 +499,7 @@ void TfrmShippingTicketMarksAndQuantities::btnDoneClick() {
   if (result.PrintoutInfoChanged) {
     // The retrieved ticket's header is what the print dialog shows next.
     try {
-      openJob_.RaiseUnlessHoldStands();
+      openJob_.RaiseUnlessHoldStands(JobWrite::PrintoutOptions);
       WritePrintoutInfoFile(info_, PrintoutInfoFileName(openJob_.Slot(kOpenJobSlot)));
     } catch (const KvError& e) {
       ShowErrorMessage(e.what());

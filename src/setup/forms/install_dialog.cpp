@@ -86,7 +86,7 @@ TfrmInstallOru::TfrmInstallOru(Environment environment, QWidget* parent)
   SiteInformationBox_ = new QGroupBox(QStringLiteral("Site Information"), this);
   SiteInformationBox_->setObjectName(QStringLiteral("gbSiteInformation"));
   auto* siteNote =
-      new QLabel(QStringLiteral("The shop's name and address for report headings and shipping tickets. "
+      new QLabel(QStringLiteral("The shop's name and address for report headings and shipping tickets.  "
                                 "A system that has them already keeps its own; change them in "
                                 "Kelvatro under File > Site Information."),
                  SiteInformationBox_);

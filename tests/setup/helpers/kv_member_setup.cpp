@@ -1,6 +1,12 @@
 // Runs setup's install command or permissions step headless, as a member of
 // a shop's group runs it, for the tests that act as two real users:
 //   kv_member_setup install MEDIA PLACE      a full installation to PLACE/Morvane
+//   kv_member_setup install MEDIA PLACE wait STATUS DIR
+//                                            the same, held once it shows the
+//                                            step's status line STATUS: it
+//                                            makes DIR/ready and waits up to a
+//                                            minute for DIR/go, so that a test
+//                                            acts as another user mid-run
 //   kv_member_setup client PLACE             shortcuts only, file permissions ticked
 //   kv_member_setup permissions FOLDER       the permissions step alone
 // Every message goes to standard output, a line "--" after each; the backup
@@ -8,8 +14,14 @@
 // default. Last comes "complete: " and the status line, or "not complete".
 // Exit 0 when the command ran (whatever it decided), 1 when it raised.
 #include <QGuiApplication>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include "setup/install_command.h"
 #include "setup/system_files_installation.h"
@@ -35,7 +47,27 @@ class PrintedMessages final : public kv::UserMessages {
   void Beep() override {}
 };
 
-int RunCommand(kv::TInstallationTypes type, const std::string& media, const std::string& place) {
+// Holds the run at one step, the step's status shown, until the test lets
+// it go on.
+class GaugesHeldAtStep final : public kv::UndrawnGauges {
+ public:
+  GaugesHeldAtStep(std::string status, std::string handOver)
+      : status_(std::move(status)), handOver_(std::move(handOver)) {}
+  void Status(const std::string& text) override {
+    if (status_.empty() || text != status_) return;
+    std::ofstream(handOver_ + "/ready").put('\n');
+    // Real time: the other user acts in a process of its own.
+    for (int wait = 0; wait < 6000 && !std::filesystem::exists(handOver_ + "/go"); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+ private:
+  std::string status_;
+  std::string handOver_;
+};
+
+int RunCommand(kv::TInstallationTypes type, const std::string& media, const std::string& place,
+               const std::string& heldAtStatus = "", const std::string& handOver = "") {
   kv::TInstallRequest request;
   request.InstallationType = type;
   request.Place = place;
@@ -50,7 +82,7 @@ int RunCommand(kv::TInstallationTypes type, const std::string& media, const std:
     if (!notSet.empty()) kv::ShowErrorMessage(kv::PermissionsNotSetText(target, notSet));
     return notSet;
   };
-  kv::UndrawnGauges gauges;
+  GaugesHeldAtStep gauges(heldAtStatus, handOver);
   steps.InstallFiles = [&gauges](int version, const std::string& source, const std::string& target) {
     kv::TInstallationContext context;
     context.Gauges = &gauges;
@@ -78,6 +110,8 @@ int main(int argc, char** argv) {
   try {
     if (argc == 4 && std::strcmp(argv[1], "install") == 0)
       code = RunCommand(kv::TInstallationTypes::Full, argv[2], argv[3]);
+    else if (argc == 7 && std::strcmp(argv[1], "install") == 0 && std::strcmp(argv[4], "wait") == 0)
+      code = RunCommand(kv::TInstallationTypes::Full, argv[2], argv[3], argv[5], argv[6]);
     else if (argc == 4 && std::strcmp(argv[1], "client") == 0)
       code = RunCommand(kv::TInstallationTypes::NetworkClient, argv[2], argv[3]);
     else if (argc == 3 && std::strcmp(argv[1], "permissions") == 0) {
