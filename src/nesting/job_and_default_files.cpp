@@ -9,6 +9,7 @@
 #include "shared/share_locks.h"
 #include "shared/share_mode.h"
 #include "shared/string_routines.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -58,7 +59,7 @@ void WriteJobAndDefaultFiles(const std::string& jobPath, const std::string& defa
                              const std::string& bytes, bool writeDefaultsToo) {
   std::exception_ptr jobFailure;
   try {
-    SaveFileAtomically(jobPath, bytes);
+    SaveFileInJobFolder(jobPath, bytes);
   } catch (const KvError&) {
     // The defaults are still wanted when the job's file cannot be written.
     jobFailure = std::current_exception();

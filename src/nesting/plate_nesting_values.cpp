@@ -10,6 +10,7 @@
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
 #include "store/new_material_item.h"
+#include "store/opened_job_folder.h"
 #include "store/price_units.h"
 
 namespace kv {
@@ -141,7 +142,7 @@ void WritePlateNestingValues(const std::string& dataRoot, int folderNumber, int 
   const int count = static_cast<int>(values.Plates.size());
   const int total = makeDefault ? 2 * count : count;
   if (progress) progress(0, total);
-  SaveFileAtomically(jobFile, bytes);
+  SaveFileInJobFolder(jobFile, bytes);
   if (progress) progress(count, total);
   if (!makeDefault) return;
   SaveFileAtomically(DefaultPlateStockFileName(dataRoot), bytes);

@@ -12,6 +12,7 @@
 #include "store/job_paths.h"
 #include "store/material_grades.h"
 #include "store/material_item.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -113,7 +114,7 @@ TShearingThresholds ReadShearingThresholds(const std::string& dataRoot, int fold
 void SaveShearingThresholds(const std::string& dataRoot, int folderNumber, int jobNumber,
                             const TShearingThresholds& thresholds, bool makeDefault) {
   const std::string text = ShearingThresholdsText(thresholds);
-  SaveFileAtomically(ShearingThresholdsFileName(dataRoot, folderNumber, jobNumber), text);
+  SaveFileInJobFolder(ShearingThresholdsFileName(dataRoot, folderNumber, jobNumber), text);
   if (makeDefault) SaveFileAtomically(DefaultShearingThresholdsFileName(dataRoot), text);
 }
 

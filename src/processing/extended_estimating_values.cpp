@@ -12,6 +12,7 @@
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/job_paths.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -248,7 +249,7 @@ extended_estimating_record ReadExtendedEstimatingValues(const std::string& dataR
 void WriteExtendedEstimatingValues(const std::string& dataRoot, int folderNumber, int jobNumber,
                                    const extended_estimating_record& values, bool alsoWriteDefaults) {
   const std::string text = ExtendedEstimatingValuesText(values);
-  SaveFileAtomically(ExtendedEstimatingFileName(dataRoot, folderNumber, jobNumber), text);
+  SaveFileInJobFolder(ExtendedEstimatingFileName(dataRoot, folderNumber, jobNumber), text);
   if (alsoWriteDefaults) SaveFileAtomically(DefaultExtendedEstimatingFileName(dataRoot), text);
 }
 

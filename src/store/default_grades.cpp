@@ -9,6 +9,7 @@
 #include "store/item_record_codec.h"
 #include "store/job_paths.h"
 #include "store/material_item.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -69,8 +70,11 @@ std::string EncodeDefaultGrades(const TDefaultGradePrefixList& prefixes, const T
 void WriteDefaultGrades(const std::string& dataRoot, int folderNumber, int jobNumber, bool toDefaultFile,
                         const TDefaultGradePrefixList& prefixes, const TDefaultGradeList& grades,
                         const TDefaultGradeSuffixList& suffixes) {
-  SaveFileAtomically(GradesPath(dataRoot, folderNumber, jobNumber, toDefaultFile),
-                     EncodeDefaultGrades(prefixes, grades, suffixes));
+  const std::string bytes = EncodeDefaultGrades(prefixes, grades, suffixes);
+  if (toDefaultFile)
+    SaveFileAtomically(GetDefaultGradesPath(dataRoot), bytes);
+  else
+    SaveFileInJobFolder(GetJobGradesPath(dataRoot, folderNumber, jobNumber), bytes);
 }
 
 void ReadDefaultGradesFile(const std::string& dataRoot, int folderNumber, int jobNumber, bool fromDefaultFile,

@@ -5,6 +5,7 @@
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 
@@ -44,7 +45,7 @@ void WriteAltFunctionKeyTexts(const std::string& dataRoot, int folderNumber, int
     PadRightWithSpaces(field, kAltFunctionKeyTextWidth);
     bytes += field;
   }
-  SaveFileAtomically(GetFunctionKeyTextsPath(dataRoot, folderNumber, jobNumber), bytes);
+  SaveFileInJobFolder(GetFunctionKeyTextsPath(dataRoot, folderNumber, jobNumber), bytes);
 }
 
 std::optional<std::string> FunctionKeyText(int functionKey, bool shift, bool ctrl, bool alt,

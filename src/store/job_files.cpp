@@ -12,6 +12,7 @@
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "store/job_settings_files.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -87,8 +88,8 @@ void ReadJobTypes(const std::string& dataRoot, int folderNumber, int jobNumber, 
 
 void WriteJobTypes(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem,
                    const TTypesPresent& typesPresent) {
-  SaveFileAtomically(GetJobTypesPath(dataRoot, folderNumber, jobNumber),
-                     JobTypesFileBytes(dimensionSystem, typesPresent));
+  SaveFileInJobFolder(GetJobTypesPath(dataRoot, folderNumber, jobNumber),
+                      JobTypesFileBytes(dimensionSystem, typesPresent));
 }
 
 void WriteEmptyJobTypes(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem) {
@@ -125,7 +126,7 @@ void ReadUnsortFile(const std::string& dataRoot, int folderNumber, int jobNumber
 }
 
 void WriteUnsortFile(const std::string& dataRoot, int folderNumber, int jobNumber, const std::string& bytes) {
-  SaveFileAtomically(GetUnsortPath(dataRoot, folderNumber, jobNumber), bytes);
+  SaveFileInJobFolder(GetUnsortPath(dataRoot, folderNumber, jobNumber), bytes);
 }
 
 std::string ItemQuantitiesFileBytes(const TPieceTotals& totals) {
@@ -140,7 +141,7 @@ std::string ItemQuantitiesFileBytes(const TPieceTotals& totals) {
 
 void WriteItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix,
                          const TPieceTotals& totals) {
-  SaveFileAtomically(GetItemQuantitiesPath(folderDirectory, jobSuffix), ItemQuantitiesFileBytes(totals));
+  SaveFileInJobFolder(GetItemQuantitiesPath(folderDirectory, jobSuffix), ItemQuantitiesFileBytes(totals));
 }
 
 void ReadItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix,
@@ -161,10 +162,10 @@ void WriteDefaultSequence(const std::string& dataRoot, int folderNumber, int job
   const std::string path = GetDefaultSequencePath(dataRoot, folderNumber, jobNumber);
   const std::string text = FixedCharsToString(sequence);
   if (text.find_first_not_of(' ') == std::string::npos) {
-    DeleteWherePresent(path);
+    DeleteFileInJobFolderWherePresent(path);
     return;
   }
-  SaveFileAtomically(path, text + LineBreak);
+  SaveFileInJobFolder(path, text + LineBreak);
 }
 
 void ReadDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber,

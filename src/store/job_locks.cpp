@@ -16,6 +16,7 @@
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "store/lock_file_try.h"
+#include "store/opened_job_folder.h"
 #include "store/stale_nest_files.h"
 
 namespace kv {
@@ -154,13 +155,16 @@ bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileV
       ShowErrorMessage("Job could not be locked.\r\n\r\n" + failure);
       return false;
   }
-  // A failure here is met again, and reported, by the job's next read or save.
+  // What cut-short saves and nests left is put right in the job's folder as
+  // opened beneath the data tree, never where a link at its name leads. A
+  // failure here is met again, and reported, by the job's next read or save.
   try {
-    CompleteInterruptedJobSave(dataRoot, folderNumber, jobNumber);
-    RemoveAbandonedJobSaveFiles(dataRoot, folderNumber, jobNumber);
+    const OpenedJobFolder folder(dataRoot, folderNumber);
+    CompleteInterruptedJobSave(folder, jobNumber);
+    RemoveAbandonedJobSaveFiles(folder, jobNumber);
+    RemoveStaleNestingWorkFiles(folder.Through(), jobNumber);
   } catch (const KvError&) {
   }
-  RemoveStaleNestingWorkFiles(dataRoot, folderNumber, jobNumber);
   return true;
 }
 

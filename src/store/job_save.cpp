@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "store/item_record_codec.h"
 #include "store/job_files.h"
 #include "store/job_paths.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -47,8 +49,10 @@ void Step(const std::string& step) {
   if (StepHook()) StepHook()(step);
 }
 
-// The files a save replaces or removes; a journal may name no other.
-std::vector<std::string> SaveableFilePaths(const std::string& root, int folder, int job) {
+// The names of the files a save replaces or removes; a journal may name no other.
+std::vector<std::string> SaveableFileNames(int job) {
+  const std::string root;
+  const int folder = 0;
   std::vector<std::string> paths;
   for (int type = 1; type <= kMaterialTypeCount; ++type)
     paths.push_back(GetMaterialFilePath(type, root, folder, job));
@@ -61,6 +65,17 @@ std::vector<std::string> SaveableFilePaths(const std::string& root, int folder, 
   paths.push_back(GetUnsortPath(root, folder, job));
   // A merge keeps, drops or replaces the history together with the lines.
   paths.push_back(GetShippedHistoryPath(root, folder, job));
+  std::vector<std::string> names;
+  names.reserve(paths.size());
+  for (const std::string& path : paths) names.push_back(FileNameOfPath(path));
+  return names;
+}
+
+// The files a save replaces or removes, in the folder whose path (one
+// through the folder's descriptor, for a save) is folderPath.
+std::vector<std::string> SaveableFilePaths(const std::string& folderPath, int job) {
+  std::vector<std::string> paths;
+  for (const std::string& name : SaveableFileNames(job)) paths.push_back(folderPath + "/" + name);
   return paths;
 }
 
@@ -79,11 +94,10 @@ std::string JournalText(const std::vector<JournalEntry>& entries) {
   return text;
 }
 
-bool ParseJournal(const std::string& text, const std::string& root, int folder, int job,
+bool ParseJournal(const std::string& text, const std::string& folderDirectory, int job,
                   std::vector<JournalEntry>& entries) {
   std::set<std::string> allowed;
-  for (const std::string& path : SaveableFilePaths(root, folder, job)) allowed.insert(FileNameOfPath(path));
-  const std::string folderDirectory = GetFolderDirectory(root, folder);
+  for (const std::string& name : SaveableFileNames(job)) allowed.insert(name);
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -163,17 +177,15 @@ void CarryOut(const std::vector<JournalEntry>& entries, const std::string& journ
 // temporary file of a save of one of the job's files.
 std::function<bool(const std::string& name)> SaveLeftoverOfJob(int job) {
   std::set<std::string> staged;
-  for (const std::string& path : SaveableFilePaths({}, 0, job))
-    staged.insert(FileNameOfPath(JobSaveStagingPath(path)));
+  for (const std::string& name : SaveableFileNames(job)) staged.insert(JobSaveStagingPath(name));
   return [staged = std::move(staged), suffix = GetJobFileSuffix(job)](const std::string& name) {
     const std::optional<std::string> savedName = SavedNameOfTemporaryFile(name);
     return staged.count(name) > 0 || (savedName && IsFileNameOfJob(*savedName, suffix));
   };
 }
 
-void RemoveSaveLeftovers(const std::string& root, int folder, int job) {
+void RemoveSaveLeftovers(const std::string& folderDirectory, int job) {
   const auto leftover = SaveLeftoverOfJob(job);
-  const std::string folderDirectory = GetFolderDirectory(root, folder);
   std::vector<posix::DirectoryEntry> entries;
   if (!posix::ListDirectory(folderDirectory, entries).Ok()) return;
   for (const posix::DirectoryEntry& entry : entries) {
@@ -197,12 +209,11 @@ void AbandonStagedSave(const std::string& journalPath, const std::vector<std::st
 
 // As GetJobProcessingState, but a file that cannot be looked at is an error:
 // taken as absent, the job's old sorted files would outlive the new lines.
-int ProcessingStateBeforeSave(const std::string& root, int folder, int job) {
-  if (FileNamePresent(LengthNestingResultFileName(root, folder, job)).Present() ||
-      FileNamePresent(PlateNestingResultFileName(root, folder, job)).Present())
+int ProcessingStateBeforeSave(const OpenedJobFolder& folder, int job) {
+  if (FileNamePresent(folder.PathOf(LengthNestingResultFileName({}, 0, job))).Present() ||
+      FileNamePresent(folder.PathOf(PlateNestingResultFileName({}, 0, job))).Present())
     return kJobNested;
-  if (FileNamePresent(GetItemQuantitiesPath(GetFolderDirectory(root, folder), GetJobFileSuffix(job)))
-          .Present())
+  if (FileNamePresent(folder.PathOf(GetItemQuantitiesPath({}, GetJobFileSuffix(job)))).Present())
     return kJobSorted;
   return kJobNotProcessed;
 }
@@ -276,22 +287,26 @@ void ReadJobLines(const std::string& dataRoot, int folderNumber, int jobNumber, 
   if (progress) progress(JobFilesPhase::Items, count, count);
 }
 
-// Stages every new file, writes the journal, then carries it out. Up to the
+// Stages every new file, writes the journal, then carries it out, each
+// through the job's folder as opened (the paths lead through it). Up to the
 // journal a failure leaves the old job and removes what was staged (see
-// AbandonStagedSave for when the staged copies must stay).
-void StageJournalAndCarryOut(const std::string& dataRoot, int folderNumber, int jobNumber,
+// AbandonStagedSave for when the staged copies must stay); so does a folder
+// found no longer at its name once all is staged: the journal would make
+// the new job stand in a folder that is no longer the job's.
+void StageJournalAndCarryOut(const OpenedJobFolder& folder, int jobNumber,
                              const std::vector<std::pair<std::string, std::string>>& staged,
                              const std::vector<JournalEntry>& entries) {
   // Each staged copy is flushed once, all written before the first flush;
   // their names all at once after (they share the journal's folder), before
   // the journal names them.
-  const std::string journalPath = JobSaveJournalPath(dataRoot, folderNumber, jobNumber);
+  const std::string journalPath = folder.PathOf(JobSaveJournalPath({}, 0, jobNumber));
   try {
     std::vector<std::pair<std::string, std::string_view>> copies;
     copies.reserve(staged.size());
     for (const auto& [path, content] : staged) copies.emplace_back(JobSaveStagingPath(path), content);
     SaveFilesAtomically(copies);
     FlushFolderOf(journalPath);
+    folder.StopUnlessAtItsName();
   } catch (...) {
     for (const auto& [path, content] : staged) DeleteFileIfPresent(JobSaveStagingPath(path), true);
     throw;
@@ -317,44 +332,61 @@ void SetJobSaveStepHook(std::function<void(const std::string& step)> hook) { Ste
 
 std::vector<std::string> JobSaveFileNames(int jobNumber) {
   std::vector<std::string> names;
-  for (const std::string& path : SaveableFilePaths({}, 0, jobNumber)) {
-    names.push_back(FileNameOfPath(path));
-    names.push_back(FileNameOfPath(JobSaveStagingPath(path)));
+  for (const std::string& name : SaveableFileNames(jobNumber)) {
+    names.push_back(name);
+    names.push_back(JobSaveStagingPath(name));
   }
   names.push_back(FileNameOfPath(JobSaveJournalPath({}, 0, jobNumber)));
   return names;
 }
 
-bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, int jobNumber) {
-  const std::string journalPath = JobSaveJournalPath(dataRoot, folderNumber, jobNumber);
-  bool carriedOut = false;
-  if (FileNamePresent(journalPath).Present()) {
-    std::string text;
-    std::vector<JournalEntry> entries;
-    if (!ReadFileStartWithRetries(journalPath, -1, text, kLargestReadableJournal) ||
-        !ParseJournal(text, dataRoot, folderNumber, jobNumber, entries))
-      throw KvError("The following file is damaged, so an interrupted save of the job cannot be completed: " +
-                    LineBreak + journalPath);
-    CarryOut(entries, journalPath);
-    RemoveSaveLeftovers(dataRoot, folderNumber, jobNumber);
-    carriedOut = true;
-  }
-  return carriedOut;
+bool CompleteInterruptedJobSave(const OpenedJobFolder& folder, int jobNumber) {
+  return NamingTheJobFolder(folder, [&] {
+    const std::string journalPath = folder.PathOf(JobSaveJournalPath({}, 0, jobNumber));
+    bool carriedOut = false;
+    if (FileNamePresent(journalPath).Present()) {
+      std::string text;
+      std::vector<JournalEntry> entries;
+      if (!ReadFileStartWithRetries(journalPath, -1, text, kLargestReadableJournal) ||
+          !ParseJournal(text, folder.Through(), jobNumber, entries))
+        throw KvError(
+            "The following file is damaged, so an interrupted save of the job cannot be completed: " +
+            LineBreak + journalPath);
+      CarryOut(entries, journalPath);
+      RemoveSaveLeftovers(folder.Through(), jobNumber);
+      carriedOut = true;
+    }
+    return carriedOut;
+  });
 }
 
-void RemoveAbandonedJobSaveFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
+bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  return CompleteInterruptedJobSave(OpenedJobFolder(dataRoot, folderNumber), jobNumber);
+}
+
+void RemoveAbandonedJobSaveFiles(const OpenedJobFolder& folder, int jobNumber) {
   try {
     // A journal still there needs its staged copies.
-    if (FileNamePresent(JobSaveJournalPath(dataRoot, folderNumber, jobNumber)).Present()) return;
+    if (FileNamePresent(folder.PathOf(JobSaveJournalPath({}, 0, jobNumber))).Present()) return;
   } catch (const KvError&) {
     return;
   }
-  RemoveSaveLeftovers(dataRoot, folderNumber, jobNumber);
+  RemoveSaveLeftovers(folder.Through(), jobNumber);
+}
+
+void RemoveAbandonedJobSaveFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  std::unique_ptr<const OpenedJobFolder> folder;
+  try {
+    folder = std::make_unique<const OpenedJobFolder>(dataRoot, folderNumber);
+  } catch (const KvError&) {
+    return;
+  }
+  RemoveAbandonedJobSaveFiles(*folder, jobNumber);
 }
 
 void DiscardJobSaveLeftovers(const std::string& dataRoot, int folderNumber, int jobNumber) {
   RemoveWherePresent(JobSaveJournalPath(dataRoot, folderNumber, jobNumber));
-  RemoveSaveLeftovers(dataRoot, folderNumber, jobNumber);
+  RemoveSaveLeftovers(GetFolderDirectory(dataRoot, folderNumber), jobNumber);
 }
 
 void DiscardJobSaveLeftoversIn(const OpenedFolder& folder, int jobNumber) {
@@ -430,39 +462,47 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
   }
   if (progress) progress(JobFilesPhase::Items, lineCount, lineCount);
 
-  // A save that failed after its journal is finished before this one starts.
-  CompleteInterruptedJobSave(dataRoot, folderNumber, jobNumber);
+  // Every file of the save is reached through the job's folder as opened
+  // here, once: the paths below lead through its descriptor.
+  const OpenedJobFolder folder(dataRoot, folderNumber);
+  NamingTheJobFolder(folder, [&] {
+    // A save that failed after its journal is finished before this one starts.
+    CompleteInterruptedJobSave(folder, jobNumber);
 
-  std::vector<std::pair<std::string, std::string>> staged;  // final path, content
-  if (lineCount > 0)
-    staged.emplace_back(GetUnsortPath(dataRoot, folderNumber, jobNumber), std::move(entryOrder));
-  staged.emplace_back(GetJobTypesPath(dataRoot, folderNumber, jobNumber),
-                      JobTypesFileBytes(dimensionSystem, present));
-  for (int type = 1; type <= kMaterialTypeCount; ++type)
-    if (rewritten(type))
-      staged.emplace_back(GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber),
-                          std::move(itemFiles[static_cast<std::size_t>(type)]));
+    const std::string root;
+    const int job = jobNumber;
+    std::vector<std::pair<std::string, std::string>> staged;  // final path, content
+    if (lineCount > 0) staged.emplace_back(folder.PathOf(GetUnsortPath(root, 0, job)), std::move(entryOrder));
+    staged.emplace_back(folder.PathOf(GetJobTypesPath(root, 0, job)),
+                        JobTypesFileBytes(dimensionSystem, present));
+    for (int type = 1; type <= kMaterialTypeCount; ++type)
+      if (rewritten(type))
+        staged.emplace_back(folder.PathOf(GetMaterialFilePath(type, root, 0, job)),
+                            std::move(itemFiles[static_cast<std::size_t>(type)]));
 
-  std::vector<JournalEntry> entries;
-  for (const auto& [path, content] : staged) entries.push_back({true, path});
-  if (lineCount == 0) entries.push_back({false, GetUnsortPath(dataRoot, folderNumber, jobNumber)});
-  for (int type = 1; type <= kMaterialTypeCount; ++type)
-    if (typesPresentAtLastWrite[static_cast<std::size_t>(type)] && !present[static_cast<std::size_t>(type)])
-      entries.push_back({false, GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber)});
-  // Any change of the lines makes the job unsorted and un-nested.
-  const int state = ProcessingStateBeforeSave(dataRoot, folderNumber, jobNumber);
-  if (state >= kJobSorted) {
-    for (int type = 1; type <= kTypesWithPieceTotals; ++type)
-      entries.push_back({false, GetSortedMaterialFilePath(type, dataRoot, folderNumber, jobNumber)});
-    entries.push_back({false, GetItemQuantitiesPath(GetFolderDirectory(dataRoot, folderNumber),
-                                                    GetJobFileSuffix(jobNumber))});
-  }
-  if (state == kJobNested) {
-    entries.push_back({false, LengthNestingResultFileName(dataRoot, folderNumber, jobNumber)});
-    entries.push_back({false, PlateNestingResultFileName(dataRoot, folderNumber, jobNumber)});
-  }
+    std::vector<JournalEntry> entries;
+    for (const auto& [path, content] : staged) entries.push_back({true, path});
+    if (lineCount == 0) entries.push_back({false, folder.PathOf(GetUnsortPath(root, 0, job))});
+    for (int type = 1; type <= kMaterialTypeCount; ++type)
+      if (typesPresentAtLastWrite[static_cast<std::size_t>(type)] && !present[static_cast<std::size_t>(type)])
+        entries.push_back({false, folder.PathOf(GetMaterialFilePath(type, root, 0, job))});
+    // Any change of the lines makes the job unsorted and un-nested.
+    const int state = ProcessingStateBeforeSave(folder, job);
+    if (state >= kJobSorted) {
+      for (int type = 1; type <= kTypesWithPieceTotals; ++type)
+        entries.push_back({false, folder.PathOf(GetSortedMaterialFilePath(type, root, 0, job))});
+      entries.push_back({false, folder.PathOf(GetItemQuantitiesPath({}, GetJobFileSuffix(job)))});
+    }
+    if (state == kJobNested) {
+      entries.push_back({false, folder.PathOf(LengthNestingResultFileName(root, 0, job))});
+      entries.push_back({false, folder.PathOf(PlateNestingResultFileName(root, 0, job))});
+    }
 
-  StageJournalAndCarryOut(dataRoot, folderNumber, jobNumber, staged, entries);
+    StageJournalAndCarryOut(folder, job, staged, entries);
+    // Done only where the job's name leads to what was saved.
+    Step("names looked at");
+    folder.StopUnlessAtItsName();
+  });
   typesPresentAtLastWrite = present;
   Step("done");
 }
@@ -470,7 +510,8 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
 void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobNumber,
                          TJobFilesChange change) {
   std::set<std::string> allowed;
-  for (const std::string& path : SaveableFilePaths(dataRoot, folderNumber, jobNumber)) allowed.insert(path);
+  for (const std::string& path : SaveableFilePaths(GetFolderDirectory(dataRoot, folderNumber), jobNumber))
+    allowed.insert(path);
   std::vector<JournalEntry> entries;
   for (const auto& [path, content] : change.Replaced) entries.push_back({true, path});
   for (const std::string& path : change.Removed) entries.push_back({false, path});
@@ -479,8 +520,16 @@ void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobN
       throw KvError("The file " + entry.path +
                     " is not one of the job's files and cannot be changed with them.");
 
-  CompleteInterruptedJobSave(dataRoot, folderNumber, jobNumber);
-  StageJournalAndCarryOut(dataRoot, folderNumber, jobNumber, change.Replaced, entries);
+  // Each file is reached through the job's folder as opened, by its name there.
+  const OpenedJobFolder folder(dataRoot, folderNumber);
+  for (auto& [path, content] : change.Replaced) path = folder.PathOf(path);
+  for (JournalEntry& entry : entries) entry.path = folder.PathOf(entry.path);
+  NamingTheJobFolder(folder, [&] {
+    CompleteInterruptedJobSave(folder, jobNumber);
+    StageJournalAndCarryOut(folder, jobNumber, change.Replaced, entries);
+    Step("names looked at");
+    folder.StopUnlessAtItsName();
+  });
   Step("done");
 }
 

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "shared/opened_folder.h"
+#include "store/opened_job_folder.h"
 #include "store/store_types.h"
 
 namespace kv {
@@ -54,6 +55,12 @@ using JobFilesProgress = std::function<void(JobFilesPhase phase, int linesDone, 
 // line's Sequence in place to four characters, as the item codec does.
 // Raises KvError, changing no file, for a line that the item record cannot
 // hold or more lines than a job may have; raises the file layer's failures.
+// Every file is written, renamed, removed and flushed through the job's
+// folder as opened once for the save (OpenedJobFolder), never by a path made
+// from its name. KvFolderMovedError, naming the folder, when it cannot be
+// opened so, and when the names no longer lead to it once everything is
+// staged (nothing of the job changes then) or once the save is carried out
+// (the new job then stands in the folder as opened, wherever it went).
 void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem,
                           TMaterialList& lines, int lineCount, TTypesPresent& typesPresentAtLastWrite,
                           const TTypesPresent& typesToRewrite, const JobFilesProgress& progress = {});
@@ -65,7 +72,8 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
 // result, type-presence and entry-order files of this job, and its
 // production-control history); any other raises
 // KvError before anything is written. Raises the file layer's failures; up to
-// the journal the job stays as it was.
+// the journal the job stays as it was. The folder is opened and asked as
+// for SaveJobMaterialFiles.
 struct TJobFilesChange {
   std::vector<std::pair<std::string, std::string>> Replaced;  // path, whole new content
   std::vector<std::string> Removed;
@@ -90,14 +98,20 @@ void LoadJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
 // and then removes what saves cut short left behind, as
 // RemoveAbandonedJobSaveFiles. Returns true when a journal was carried out.
 // The caller holds the job's lock. Raises KvError for a journal that is
-// damaged (it is left in place), and the file layer's failures.
+// damaged (it is left in place), and the file layer's failures. The job's
+// folder is opened beneath the data tree for it (OpenedJobFolder), or given
+// as opened: a folder that cannot be opened so raises.
 bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, int jobNumber);
+bool CompleteInterruptedJobSave(const OpenedJobFolder& folder, int jobNumber);
 
 // Removes the staged copies and the temporary files (of the staged copies
 // and of the journal) that saves cut short left behind, when no journal is
 // left that needs them; for opening a job, after CompleteInterruptedJobSave.
 // The caller holds the job's lock, so they belong to no save in progress. A
 // file that cannot be removed stays for the next time: nothing is raised.
+void RemoveAbandonedJobSaveFiles(const OpenedJobFolder& folder, int jobNumber);
+// The same in the job's folder opened for it; a folder that cannot be
+// opened is left as it is.
 void RemoveAbandonedJobSaveFiles(const std::string& dataRoot, int folderNumber, int jobNumber);
 
 // Removes the journal, staged copies and their temporary files without
@@ -115,8 +129,9 @@ void DiscardJobSaveLeftoversIn(const OpenedFolder& folder, int jobNumber);
 std::vector<std::string> JobSaveFileNames(int jobNumber);
 
 // Test seam: called at each step of a save ("staged", "journal", "replaced
-// <file>", "removed <file>", "done"), so a test can end the process at any of
-// them as a crash would.
+// <file>", "removed <file>", "names looked at" as the save begins its last
+// look at whether the folder's names still lead to it, "done"), so a test can
+// end the process at any of them as a crash would.
 void SetJobSaveStepHook(std::function<void(const std::string& step)> hook);
 
 }  // namespace kv

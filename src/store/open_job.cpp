@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "shared/opened_folder.h"
 #include "store/item_record_codec.h"
 #include "store/material_types.h"
 
@@ -172,11 +173,16 @@ void OpenJob::SaveLines(TTypesToWrite typesToWrite, const JobFilesProgress& prog
   const int lineCount = static_cast<int>(materialList_.size());
   // The save pads each line's sequence in place, which changes nothing the
   // list shows: no change of the lines.
-  ChangeAllLines([&](TMaterialList& lines, TMaterialLineCount&) {
-    SaveJobMaterialFiles(RootDir, open.Folder.Index, open.Job.Index, Settings.dimensionSystem, lines,
-                         lineCount, Settings.typesPresentAtLastWrite, typesToRewrite, progress);
-    return 0;
-  });
+  try {
+    ChangeAllLines([&](TMaterialList& lines, TMaterialLineCount&) {
+      SaveJobMaterialFiles(RootDir, open.Folder.Index, open.Job.Index, Settings.dimensionSystem, lines,
+                           lineCount, Settings.typesPresentAtLastWrite, typesToRewrite, progress);
+      return 0;
+    });
+  } catch (KvFolderMovedError& e) {
+    e.SetMessage(e.Message() + "  The job's lines stay open here, with their changes unsaved.");
+    throw;
+  }
   MarkJobSaved();
 }
 

@@ -187,6 +187,8 @@ class OpenJob {
   // the types typesToWrite selects; job_save.h) and marks the job saved.
   // It asks first (RaiseUnlessHoldStands): where the hold was lost nothing
   // is written, and the lines and the unsaved changes stay as they were.
+  // So they do when the job's folder no longer stands at its name
+  // (KvFolderMovedError, which says so and that the lines stay open).
   void SaveLines(TTypesToWrite typesToWrite, const JobFilesProgress& progress = {});
   // All lines and their counts at once (lines put back).
   void ReplaceAllLines(TMaterialList lines, const TMaterialLineCount& counts);

@@ -8,13 +8,12 @@
 #include "shared/string_routines.h"
 #include "store/ascii_letters.h"
 #include "store/job_paths.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
 
-void WriteSchemeFile(const std::string& path, bool normalScheme) {
-  SaveFileAtomically(path, std::string(normalScheme ? "N" : "A") + LineBreak);
-}
+std::string SchemeFileText(bool normalScheme) { return std::string(normalScheme ? "N" : "A") + LineBreak; }
 
 }  // namespace
 
@@ -41,8 +40,9 @@ bool ReadPieceMarkScheme(const std::string& dataRoot, int folderNumber, int jobN
 
 void WritePieceMarkScheme(const std::string& dataRoot, int folderNumber, int jobNumber, bool normalScheme,
                           bool alsoDefault) {
-  WriteSchemeFile(GetPieceMarkSchemePath(dataRoot, folderNumber, jobNumber), normalScheme);
-  if (alsoDefault) WriteSchemeFile(GetDefaultPieceMarkSchemePath(dataRoot), normalScheme);
+  SaveFileInJobFolder(GetPieceMarkSchemePath(dataRoot, folderNumber, jobNumber),
+                      SchemeFileText(normalScheme));
+  if (alsoDefault) SaveFileAtomically(GetDefaultPieceMarkSchemePath(dataRoot), SchemeFileText(normalScheme));
 }
 
 bool IsMajorPieceMark(std::string_view mark, bool normalScheme) {

@@ -8,8 +8,7 @@
 
 namespace kv {
 
-void RemoveStaleNestingWorkFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
-  const std::string folder = GetFolderDirectory(dataRoot, folderNumber);
+void RemoveStaleNestingWorkFiles(const std::string& folder, int jobNumber) {
   std::vector<posix::DirectoryEntry> entries;
   if (!posix::ListDirectory(folder, entries).Ok()) return;
   for (const posix::DirectoryEntry& entry : entries) {

@@ -10,6 +10,8 @@ namespace kv {
 // The caller holds the job's lock, so no nest of the job is running. A file
 // that another open holds, or that cannot be removed, stays for the next
 // time; nothing is raised.
-void RemoveStaleNestingWorkFiles(const std::string& dataRoot, int folderNumber, int jobNumber);
+// folderDirectory is the job's folder as opened (a path through its
+// descriptor), so that nothing is removed where a link at its name leads.
+void RemoveStaleNestingWorkFiles(const std::string& folderDirectory, int jobNumber);
 
 }  // namespace kv

@@ -73,7 +73,9 @@ TEST(JobSaveOnAnSmbShare, ASaveFinishesWhileAnotherComputerHoldsItsFilesOpen) {
     posix::FaultInjector calls;
     int tries = 0;
     calls.Watch(posix::Call::Rename, [&](const std::string& from) {
-      if (from != held + ".Sav" || ++tries != 2) return;
+      // Reached through the folder as the save opened it: by its name there.
+      if (!from.ends_with("/" + std::filesystem::path(held).filename().string() + ".Sav") || ++tries != 2)
+        return;
       ::close(fd);
       fd = -1;
     });

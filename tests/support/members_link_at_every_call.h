@@ -58,6 +58,9 @@ struct MembersLinkSweep {
   // What the run leaves once the member acted: theirs must keep every byte,
   // and place (which holds root, wherever it went) what the caller checks.
   std::function<void(const std::string& place, const std::string& message)> check = {};
+  // Called as the member puts the link, for a check that depends on where
+  // in the run that came.
+  std::function<void()> linking = {};
 };
 
 inline void AtEveryCallPutAMembersLink(const MembersLinkSweep& sweep) {
@@ -90,6 +93,7 @@ inline void AtEveryCallPutAMembersLink(const MembersLinkSweep& sweep) {
               [&] {
                 if (linked) return;
                 linked = true;
+                if (sweep.linking) sweep.linking();
                 PutMembersLink(root, sweep.linkAt, theirs);
               },
               before);

@@ -133,10 +133,14 @@ inline StatSweepCounts SweepStatFaults(const std::string& root, const std::vecto
     {
       posix::FaultInjector injector;
       injector.Pretend(posix::Call::Sync, 1 << 30);
+      // By its name in its folder: a run may reach the file through its
+      // folder's descriptor (/proc/self/fd/N/<name>) rather than by its path.
+      const std::size_t slash = fault.pathPart.rfind('/');
       if (fault.pretend)
         injector.Pretend(posix::Call::Status, fault.times);
       else
-        injector.Fail(posix::Call::Status, EIO, fault.times, 0, fault.pathPart);
+        injector.Fail(posix::Call::Status, EIO, fault.times, 0,
+                      slash == std::string::npos ? fault.pathPart : fault.pathPart.substr(slash));
       try {
         run();
       } catch (const KvError& e) {
@@ -247,20 +251,37 @@ struct RecordedLook {
   std::string path;
   std::vector<void*> site;
   bool present = false;
+  // Of the run's looks with the same part (part), counted from 0.
+  std::string part;
+  int call = 0;
 };
 
-// The looks of a run at names under root, in order; the run changes the tree.
+// The looks of a run at names under root, in order, with those through an
+// open folder's descriptor (/proc/self/fd/N/<name>: a folder of the tree as
+// the run opened it); the run changes the tree.
 inline std::vector<RecordedLook> RecordLooks(const std::string& root, const std::function<void()>& run) {
   std::vector<RecordedLook> looks;
   posix::FaultInjector injector;
   injector.Pretend(posix::Call::Sync, 1 << 30);
+  const std::string through = "/proc/self/fd/";
+  int underRoot = 0;
+  int throughFolders = 0;
   injector.Watch(posix::Call::Status, [&](const std::string& path) {
-    if (path.find(root + "/") == std::string::npos) return;
+    std::string part = root + "/";
+    int call = 0;
+    if (path.find(part) != std::string::npos) {
+      call = underRoot++;
+    } else if (path.starts_with(through)) {
+      part = through;
+      call = throughFolders++;
+    } else {
+      return;
+    }
     void* frames[128];
     const int depth = backtrace(frames, 128);
     std::error_code ignored;
     looks.push_back({path, LookSite(frames, std::max(depth, 0)),
-                     std::filesystem::exists(std::filesystem::symlink_status(path, ignored))});
+                     std::filesystem::exists(std::filesystem::symlink_status(path, ignored)), part, call});
   });
   run();
   return looks;
@@ -321,7 +342,8 @@ inline StatSweepCounts SweepEachLookFailingOnce(const std::string& root, int err
     {
       posix::FaultInjector injector;
       injector.Pretend(posix::Call::Sync, 1 << 30);
-      injector.Fail(posix::Call::Status, error, 1, look, root + "/");
+      const RecordedLook& failing = looks[static_cast<std::size_t>(look)];
+      injector.Fail(posix::Call::Status, error, 1, failing.call, failing.part);
       try {
         run();
       } catch (const KvError& e) {

@@ -1,0 +1,102 @@
+#include "store/opened_job_folder.h"
+
+#include <utility>
+
+#include "shared/atomic_file_save.h"
+#include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
+#include "shared/file_polling.h"
+#include "shared/kv_error.h"
+#include "store/job_paths.h"
+
+namespace kv {
+
+std::string JobFolderNotOpenedText(const std::string& folderPath) {
+  return "The job's folder " + folderPath +
+         " could not be opened: it is missing, or a link or a file stands at its name or at a folder's on "
+         "the way, which is not followed.  Nothing of the job has been written.";
+}
+
+std::string JobFolderMovedText(const std::string& folderPath, const std::string& nowPath) {
+  std::string text = "The job's folder " + folderPath +
+                     " is no longer the one opened for the job's files: another user has moved it or a "
+                     "folder on its way, or put something else at its name.  The job's files have not been "
+                     "saved there, and nothing was written outside the folder as opened";
+  if (!nowPath.empty() && nowPath != folderPath) text += ", which now lies at " + nowPath;
+  return text + ".";
+}
+
+namespace {
+
+// The data root two folders above a job's folder; empty for none.
+std::string DataRootAbove(const std::string& folderPath) {
+  const std::size_t folderSlash = folderPath.rfind('/');
+  if (folderSlash == std::string::npos || folderSlash == 0) return {};
+  const std::size_t foldersSlash = folderPath.rfind('/', folderSlash - 1);
+  if (foldersSlash == std::string::npos) return {};
+  return folderPath.substr(0, foldersSlash);
+}
+
+std::unique_ptr<const OpenedFolderBelowData> OpenBelowData(const std::string& dataRoot,
+                                                           const std::string& path) {
+  try {
+    return std::make_unique<const OpenedFolderBelowData>(dataRoot, path);
+  } catch (const KvFolderMovedError&) {
+    throw KvFolderMovedError(JobFolderNotOpenedText(path));
+  }
+}
+
+std::function<void()>& LastLookHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+// Done only where the folder's names still lead to what was written.
+void LastLook(const OpenedJobFolder& folder) {
+  if (LastLookHook()) LastLookHook()();
+  folder.StopUnlessAtItsName();
+}
+
+std::string FolderOfFile(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0)
+    throw KvError("The file " + path + " does not lie in a job's folder.");
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+OpenedJobFolder::OpenedJobFolder(const std::string& dataRoot, int folderNumber)
+    : opened_(OpenBelowData(dataRoot, GetFolderDirectory(dataRoot, folderNumber))) {}
+
+OpenedJobFolder::OpenedJobFolder(const std::string& folderPath)
+    : opened_(OpenBelowData(DataRootAbove(folderPath), folderPath)) {}
+
+std::string OpenedJobFolder::PathOf(const std::string& anyPath) const {
+  return Through() + "/" + FileNameOfPath(anyPath);
+}
+
+void OpenedJobFolder::StopUnlessAtItsName() const {
+  if (!IsAtItsName()) throw KvFolderMovedError(JobFolderMovedText(Path(), Folder().CurrentPath()));
+}
+
+void SetJobFolderLastLookHook(std::function<void()> hook) { LastLookHook() = std::move(hook); }
+
+void SaveFileInJobFolder(const std::string& path, std::string_view bytes) {
+  const OpenedJobFolder folder(FolderOfFile(path));
+  NamingTheJobFolder(folder, [&] {
+    SaveFileAtomically(folder.PathOf(path), bytes);
+    LastLook(folder);
+  });
+}
+
+void DeleteFileInJobFolderWherePresent(const std::string& path) {
+  const OpenedJobFolder folder(FolderOfFile(path));
+  NamingTheJobFolder(folder, [&] {
+    const std::string through = folder.PathOf(path);
+    if (FileExists(through).Present()) DeleteFileVerified(through, true);
+    LastLook(folder);
+  });
+}
+
+}  // namespace kv
