@@ -48,7 +48,7 @@ bool WriteBuyList(OpenJob& openJob, const TFolderAndJobCombo& source, TBuyListCo
     // The buy list's job is written only while this program holds it: a
     // hold lost meanwhile (another computer may have the job open now) is
     // told, and nothing is written into it.
-    AskJobHold(openJob.SlotHoldCheck(kSecondJobSlot));
+    AskJobHold(openJob.SlotHoldCheck(kSecondJobSlot), JobWrite::Lines);
     if (anew)
       CopyJobSettingsFiles(root, source.Folder.Index, source.Job.Index, target.Folder.Index,
                            target.Job.Index);

@@ -106,7 +106,7 @@ TSortingResult WriteSortedBuyListFiles(const TJobToSort& job, const TBuyList& bu
   // A sort that was refused or cancelled changed nothing: the buy list is
   // then written as it stands, as it always was before it was sorted.
   if (sorted.Outcome != TSortingOutcome::Sorted) {
-    AskJobHold(job.AskHold);
+    AskJobHold(job.AskHold, JobWrite::Sort);
     ApplyJobFilesChange(job.DataRoot, job.FolderNumber, job.JobNumber, std::move(change));
   }
   return sorted;

@@ -317,14 +317,14 @@ TInventoryUpdateResult UpdateInHouseInventory(const std::string& inventoryDriveA
 
   // A change of the job cut short by a crash is finished before it is read;
   // that writes the job too.
-  AskJobHold(askHold);
+  AskJobHold(askHold, JobWrite::Lines);
   CompleteInterruptedJobSave(at.root, at.folder, at.job);
   const InventoryJob before = ReadInventoryJob(at);
   TMaterialList lines = LinesInEntryOrder(before);
   TInventoryUpdateResult result = ApplyStocksToInventoryLines(entries, lines);
   TJobFilesChange change = ChangeOfFiles(at, before, lines);
   if (!change.Replaced.empty() || !change.Removed.empty()) {
-    AskJobHold(askHold);
+    AskJobHold(askHold, JobWrite::Lines);
     ApplyJobFilesChange(at.root, at.folder, at.job, std::move(change));
   }
   // The job holds the update now, so a Stocks file that cannot be erased

@@ -65,7 +65,9 @@ JobHoldCheck OpenJob::HoldCheck() {
 
 JobHoldCheck OpenJob::SlotHoldCheck(int slot) {
   if (slot == kOpenJobSlot) return HoldCheck();
-  return [this, slot] {
+  // Another job than the open one: what is told is that nothing was
+  // written into it, whatever was to be written.
+  return [this, slot](JobWrite) {
     const auto index = static_cast<std::size_t>(slot);
     if (!HeldLockFileStands(JobLockFiles[index], JobLockMarks[index]))
       throw KvJobHoldLostError(TargetJobHoldLostText(Slot(slot).Job.Name));
