@@ -43,6 +43,9 @@ class BuyListFormTest : public ::testing::Test {
                         job_.JobLockMarks[kOpenJobSlot]));
     job_.FolderAndJobSlots[kSecondJobSlot].Folder.Index = kFolder;
     job_.FolderAndJobSlots[kSecondJobSlot].Job.Index = kBuyListJob;
+    // The buy list's job, held as the program holds it while it writes there.
+    ASSERT_TRUE(LockJob(root_.Path(), kFolder, kBuyListJob, job_.JobLockFiles[kSecondJobSlot],
+                        job_.JobLockMarks[kSecondJobSlot]));
     job_.InsertLines(0, {Beam("B1", 2), Beam("B2", 3)});
     WriteJob(kJob, job_.MaterialList());
     WriteEmptyJobTypes(root_.Path(), kFolder, kBuyListJob, 'E');
@@ -61,6 +64,7 @@ class BuyListFormTest : public ::testing::Test {
 
   void TearDown() override {
     UnlockJob(job_.FolderAndJobSlots[kOpenJobSlot], job_.JobLockFiles[kOpenJobSlot]);
+    UnlockJob(job_.FolderAndJobSlots[kSecondJobSlot], job_.JobLockFiles[kSecondJobSlot]);
   }
 
   void WriteJob(int job, TMaterialList lines) {

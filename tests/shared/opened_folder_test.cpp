@@ -39,14 +39,16 @@ TEST(OpenedFolder, AFolderThatLeftItsNameIsToldWithWhereItLiesNow) {
   EXPECT_EQ(StopMessage(folder), "");
   fs::rename(path, path + " moved");
   fs::create_directory_symlink(place / "elsewhere", path);
-  EXPECT_EQ(StopMessage(folder), "The folder " + path +
-                                     " is no longer the one this run opened: another user has moved it away or "
-                                     "put something else at its name.  It now lies at " +
-                                     path + " moved.");
+  EXPECT_EQ(StopMessage(folder),
+            "The folder " + path +
+                " is no longer the one this run opened: another user has moved it away or "
+                "put something else at its name.  It now lies at " +
+                path + " moved.");
   fs::remove(path + " moved");
-  EXPECT_EQ(StopMessage(folder), "The folder " + path +
-                                     " is no longer the one this run opened: another user has moved it away or "
-                                     "put something else at its name.  Where it lies now cannot be told here.");
+  EXPECT_EQ(StopMessage(folder),
+            "The folder " + path +
+                " is no longer the one this run opened: another user has moved it away or "
+                "put something else at its name.  Where it lies now cannot be told here.");
 }
 
 // Only an empty folder of this user's can be the one just made.
