@@ -146,6 +146,14 @@ void WriteInstallerRecord(const std::string& folderNow, const std::string& key) 
   if (const int error = KeepOwnerWritesOnly(record); error != 0 && PathShowsTrueOwners(folderNow))
     throw KvInOutError(
         "The file " + record + " could not be made writable by you only: " + posix::ErrorText(error), error);
+  // Readable by all, as the record written through the opened system folder
+  // is, whatever rights the folder it was built in passed on (a new
+  // system's build folder is its maker's alone).
+  if (PathShowsTrueOwners(folderNow))
+    if (const posix::Result made = posix::ChangeMode(record, 0644); !made.Ok())
+      throw KvInOutError(
+          "The file " + record + " could not be made readable by all: " + posix::ErrorText(made.error),
+          made.error);
 }
 
 std::optional<TInstallerRecord> ReadInstallerRecord(const std::string& systemFolder) {

@@ -293,7 +293,15 @@ TEST_F(FolderJobMaintenance, ADeletionWhoseHoldOfTheFolderWasLostChangesNothing)
                   FolderDeletionHoldLostText(GetFolderDirectory(view.Path(), folder)));
       std::error_code ignored;
       std::filesystem::remove_all(Root() + "/" + lockName, ignored);
-      EXPECT_TRUE(test::EveryNameBelow(Root()) == before) << "the deletion changed the data tree";
+      // A file deleted through the view while still open stands for a moment
+      // under bindfs's own hidden name, until the close reaches bindfs: the
+      // view's doing, not the deletion's.
+      auto after = test::EveryNameBelow(Root());
+      std::erase_if(after, [](const auto& entry) {
+        const std::string leaf = entry.first.substr(entry.first.find_last_of('/') + 1);
+        return leaf.rfind(".fuse_hidden", 0) == 0;
+      });
+      EXPECT_TRUE(after == before) << "the deletion changed the data tree";
     }
   }
 }

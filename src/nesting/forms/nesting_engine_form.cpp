@@ -14,6 +14,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <stdexcept>
 
 #include "nesting/length_nest_files.h"
 #include "processing/forms/sorting_engine_form.h"
@@ -364,23 +365,45 @@ void TfrmNestingEngine::RunPlateEngine() {
 
 void TfrmNestingEngine::AskHoldFromEngineThread() {
   if (!AskHold) return;
+  // What the GUI thread was told, handed over as plain values and thrown
+  // anew here: an exception object shared between the threads is freed by
+  // whichever lets go of it last, out of the race checker's sight.
+  struct Told {
+    enum class Kind { Stands, Lost, Failed, Other } kind = Kind::Stands;
+    std::string message;
+    int code = 0;
+  };
   // The answer outlives the window: a window gone before it asked drops the
   // call, and the wait ends on the abort its destructor sets.
-  auto answer = std::make_shared<std::promise<std::exception_ptr>>();
-  std::future<std::exception_ptr> told = answer->get_future();
+  auto answer = std::make_shared<std::promise<Told>>();
+  std::future<Told> told = answer->get_future();
   QueueCall(this, [this, answer] {
     try {
       AskHold(JobWrite::Nest);
-      answer->set_value(nullptr);
-    } catch (...) {
-      answer->set_value(std::current_exception());
+      answer->set_value({});
+    } catch (const KvJobHoldLostError& lost) {
+      answer->set_value({Told::Kind::Lost, lost.Message(), 0});
+    } catch (const KvError& error) {
+      answer->set_value({Told::Kind::Failed, error.Message(), error.ErrorCode()});
+    } catch (const std::exception& error) {
+      answer->set_value({Told::Kind::Other, error.what(), 0});
     }
   });
   constexpr auto kAbortLook = std::chrono::milliseconds(20);
   while (told.wait_for(kAbortLook) != std::future_status::ready) {
     if (abortedNest_.load()) return;
   }
-  if (const std::exception_ptr failure = told.get()) std::rethrow_exception(failure);
+  const Told answered = told.get();
+  switch (answered.kind) {
+    case Told::Kind::Stands:
+      return;
+    case Told::Kind::Lost:
+      throw KvJobHoldLostError(answered.message);
+    case Told::Kind::Failed:
+      throw KvInOutError(answered.message, answered.code);
+    case Told::Kind::Other:
+      throw std::runtime_error(answered.message);
+  }
 }
 
 // --- On the GUI thread. ---
