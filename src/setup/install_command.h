@@ -29,9 +29,6 @@ inline constexpr std::int64_t kRequiredFreeBytes = 10'000'000;
 struct TInstallRequest {
   TInstallationTypes InstallationType = TInstallationTypes::Full;
   std::string Place;  // the chosen "drive"; empty when none could be offered
-  // The place is on a FUSE client's mount, which keeps job locks on each
-  // computer: the user is asked whether to go on.
-  bool PlaceIsFuseClient = false;
   bool SetFilePermissions = false;
   bool StartMenuShortcut = true;
   bool DesktopShortcut = true;

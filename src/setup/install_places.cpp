@@ -33,6 +33,7 @@ bool RealFolderExists(const std::string& path) { return FolderExists(path).Prese
 bool TellsItsSize(const FileSystemSpace& space) { return space.SizeBytes > 0; }
 
 constexpr const char* kSmbnetfsType = "fuse.smbnetfs";
+constexpr const char* kBindfsType = "fuse.bindfs";
 
 bool IsGvfsType(const std::string& type) {
   return type == "fuse.gvfsd-fuse" || type == "fuse.gvfs-fuse-daemon";
@@ -64,7 +65,8 @@ std::vector<TInstallPlace> ListInstallPlaces(const std::vector<MountEntry>& moun
     if (IsGvfsType(type) && IsAnotherUsersRunFolder(path)) return;
     if (std::none_of(places.begin(), places.end(), [&](const TInstallPlace& p) { return p.Path == path; })) {
       const bool smbnetfs = type == kSmbnetfsType;
-      places.push_back({path, isRemote, IsFuseFileSystemType(type), smbnetfs, smbnetfs, IsGvfsType(type)});
+      const bool seenAtOnce = smbnetfs || type == kBindfsType;
+      places.push_back({path, isRemote, IsFuseFileSystemType(type), smbnetfs, seenAtOnce, IsGvfsType(type)});
     }
   };
   const auto typeOfHolder = [&](const std::string& path) {
@@ -85,10 +87,10 @@ std::vector<TInstallPlace> ListInstallPlaces(const std::vector<MountEntry>& moun
 }
 
 std::string InstallPlaceCaption(const TInstallPlace& place) {
-  // Marked only where the holds stay here; a place where no job opens is
-  // not offered at all.
-  const bool holdsStayHere = place.FuseClient && !place.ServerCarriesHolds && !place.NoJobOpens;
-  return holdsStayHere ? place.Path + "   (FUSE: job locks stay on this computer)" : place.Path;
+  // Marked only where other computers may see the holds late; a place where
+  // no job opens is not offered at all.
+  const bool seenLate = place.FuseClient && !place.ServerCarriesHolds && !place.NoJobOpens;
+  return seenLate ? place.Path + "   (FUSE: other computers may see job locks too late)" : place.Path;
 }
 
 std::string NoJobOpensText(const std::string& mount) {

@@ -18,17 +18,17 @@ namespace kv {
 struct TInstallPlace {
   std::string Path;
   bool Remote = false;
-  // On a FUSE client's mount (sshfs, smbnetfs, the desktop's gvfs): the
-  // byte-range locks taken there stay on this computer, and setup asks the
-  // place itself whether its holds reach the others.
+  // On a FUSE client's mount (sshfs, smbnetfs, a bindfs view, the
+  // desktop's gvfs).
   bool FuseClient = false;
   // An smbnetfs mount's root: its top level names computers, not folders,
   // so it cannot hold a system; the share folders below it are the places
   // (system_version_probe.h lists them).
   bool SharesBelow = false;
-  // On an smbnetfs mount: the server keeps the holds for every computer
-  // (shared/lock_file_hold.h), so the place is not marked as one whose holds
-  // stay on this computer.
+  // On an smbnetfs mount or a bindfs view: the claims are made on the
+  // server's disk, or the viewed folder's, and every computer sees them at
+  // once (shared/lock_file_hold.h). Another FUSE client may show them late:
+  // sshfs answers looks from its own cache for 20 seconds, a whole lease.
   bool ServerCarriesHolds = false;
   // This user's gvfs mount (the desktop's file manager makes it): it carries
   // the holds, but refuses to open an existing file for reading and writing,

@@ -1,5 +1,6 @@
 #include "shared/lock_file_hold.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -437,6 +438,17 @@ bool OtherLeaseIn(int claimFd, const std::string& ours) {
   return false;
 }
 
+// The group's other members break a dead claim, and make their leases in
+// the folder of leases, whatever the umask. A claim in a folder that passes
+// its group on keeps passing it on (the set-group bit mkdir gave it), so
+// that what is made in it is the group's, as everywhere in the tree. (A
+// share's server keeps its own modes, and answers this with success.)
+void OpenClaimToTheGroup(int claimFd) {
+  posix::FileStatus status;
+  const bool passesGroupOn = posix::StatusOfDescriptor(claimFd, status).Ok() && (status.mode & S_ISGID) != 0;
+  posix::ChangeModeOfDescriptor(claimFd, passesGroupOn ? 02770 : 0770);
+}
+
 HoldReach TakeClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
   if (lockFile.IsOpen()) LetGoLost(lockFile);
   for (int round = 0; round < kTakeRounds; ++round) {
@@ -448,10 +460,7 @@ HoldReach TakeClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
     }
     int error = 0;
     const OpenFolder claim(OpenClaim(place.parentFd, place.name, error));
-    // The group's other members break it once its holder is dead: whatever
-    // the umask, they may rename and delete in it. (A share's server keeps
-    // its own modes, and answers this with success.)
-    if (claim.fd >= 0) posix::ChangeModeOfDescriptor(claim.fd, 0770);
+    if (claim.fd >= 0) OpenClaimToTheGroup(claim.fd);
     if (claim.fd < 0) {
       // Another took our claim away while it was still empty; try again.
       if (error == ENOENT || error == ELOOP || error == ENOTDIR) continue;
@@ -636,10 +645,9 @@ void TakeSharedHoldOnce(const std::string& sharedPath, const std::string& exclus
   for (int round = 0;; ++round) {
     const posix::Result made = posix::MakeDirectoryAt(parent.fd, shared.name, 0770);
     if (made.Ok()) {
-      // Every member's program makes its lease in it, whatever the umask.
       int error = 0;
       const OpenFolder leases(OpenClaim(parent.fd, shared.name, error));
-      if (leases.fd >= 0) posix::ChangeModeOfDescriptor(leases.fd, 0770);
+      if (leases.fd >= 0) OpenClaimToTheGroup(leases.fd);
       break;
     }
     if (made.error != EEXIST) RaiseErrno(made.error);

@@ -140,7 +140,7 @@ TEST_F(FolderBackup, BackupsWhileAnotherProcessSavesHoldTheJobAsOneSave) {
   QProcess saver;
   saver.start(
       QString(KV_TEST_HELPERS_DIR) + "/kv_save_job_loop",
-      {QString::fromStdString(Root()), QString::number(kFolder), QString::number(kJob), "20", "2500"});
+      {QString::fromStdString(Root()), QString::number(kFolder), QString::number(kJob), "20", "2500", "12"});
   ASSERT_TRUE(saver.waitForStarted(10000));
   const std::string archive = Destination() + "/" + kArchive;
   int done = 0;
@@ -168,7 +168,7 @@ TEST_F(FolderBackup, BackupsWhileAnotherProcessSavesHoldTheJobAsOneSave) {
   int saveFailures = -1;
   std::sscanf(report.c_str(), "saves %d failed %d", &saved, &saveFailures);
   EXPECT_EQ(saveFailures, 0) << report;
-  EXPECT_GT(saved, 10) << report;
+  EXPECT_GE(saved, 12) << report;
   EXPECT_EQ(whole, done) << "mixed or unreadable: " << done - whole;
   EXPECT_GE(done * 10, (done + failed) * 9)
       << "done " << done << " failed " << failed << ": " << firstFailure;

@@ -37,6 +37,7 @@
 #include "support/required_tools.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
+#include "support/short_hold_timing.h"
 #include "support/smb_share.h"
 
 namespace kv::test {
@@ -53,6 +54,16 @@ constexpr auto kPauseBetweenOpenings = std::chrono::milliseconds(100);
 constexpr auto kLongestWaitForTheKilledHandles = std::chrono::seconds(30);
 
 constexpr int kSeriesOfKillsAtTheClaims = 3;
+
+// The killed restore's claims (the folder's restore lock) stand for the
+// other computer until their lease has run out by the server's clock: short
+// leases, and a wait past one after each kill, as a user on the other
+// computer is told the folder is in use until then.
+constexpr HoldTiming kTiming{3000, 500, 1500};
+
+void WaitForTheKilledRunsLeases() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(PastTheLeaseMs(kTiming)));
+}
 
 // smbnetfs answers every call EIO for a few seconds after its connection to
 // the server ended; a client that ends takes a moment to be gone.
@@ -167,6 +178,7 @@ TEST(FolderSwapOnAnSmbShare, AnotherComputerSettlesARestoreKilledInItsSwapAndSoD
   // client has just let go may still be being deleted on the server, which
   // the restore waits out for real, as on two computers.
   const ScopedEnvironment realPausesInTheHelper("KV_FORBID_REAL_SLEEP", std::nullopt);
+  const ScopedShortHoldTiming shortLeases(kTiming);
 
   const auto counting = folder.RunKilled("rename", -1);
   ASSERT_TRUE(counting.finished) << counting.output;
@@ -199,6 +211,7 @@ TEST(FolderSwapOnAnSmbShare, AnotherComputerSettlesARestoreKilledInItsSwapAndSoD
       continue;
     }
     leftBeside += !SpareNamesBesideFolder(root).empty();
+    WaitForTheKilledRunsLeases();
     // Copied by hand, as it is, before anybody opens a job of it.
     fs::remove_all(copyRoot);
     fs::create_directories(copyRoot);
@@ -236,6 +249,7 @@ TEST(FolderSwapOnAnSmbShare, TheOpenJobDialogOnAnotherComputerListsTheJobsOfARes
   // client has just let go may still be being deleted on the server, which
   // the restore waits out for real, as on two computers.
   const ScopedEnvironment realPausesInTheHelper("KV_FORBID_REAL_SLEEP", std::nullopt);
+  const ScopedShortHoldTiming shortLeases(kTiming);
 
   const auto counting = folder.RunKilled("step", -1);
   ASSERT_TRUE(counting.finished) << counting.output;
@@ -260,6 +274,7 @@ TEST(FolderSwapOnAnSmbShare, TheOpenJobDialogOnAnotherComputerListsTheJobsOfARes
       }
       std::error_code error;
       withoutList += !fs::exists(GetJobDirectoryPath(root, kFolder), error);
+      WaitForTheKilledRunsLeases();
 
       DialogOpening opening;
       EXPECT_TRUE(opening.ReadList(elsewhere, kFolder)) << ::testing::PrintToString(opening.TextsTold());

@@ -38,12 +38,6 @@ namespace {
 
 constexpr int kFolder = test::kRestoredFolder;
 
-test::FolderTree WithoutLockFiles(test::FolderTree tree) {
-  tree.erase("Job_0001.Lck");
-  tree.erase("Job_0002.Lck");
-  return tree;
-}
-
 void Unlock(int job, FileVariable& lock) {
   TFolderAndJobCombo record;
   record.Folder.Index = kFolder;
@@ -229,7 +223,7 @@ TEST_P(FreeLockFileRace, AnOpeningBesideAnyCallOfARestoreIsTheJobsOnlyHolder) {
     // The swap's mark stays in the folder only while a spare copy that the
     // restore could not delete (the opener held a lock file in it) stays
     // beside it; the next opening takes both away.
-    const test::FolderTree tree = WithoutLockFiles(test::TreeOf(Folder()));
+    const test::FolderTree tree = test::WithoutJobClaims(test::TreeOf(Folder()));
     if (tree.count("Swap.Id")) {
       EXPECT_NE(test::SpareNamesBesideFolder(Root()), std::vector<std::string>{});
     }
@@ -315,7 +309,8 @@ TEST_P(FreeLockFileRace, TwoOpenersOfAJobAndRestoresRacingNeverHoldALockFileNoNa
             << results[RestoreResult::Failed] << ")" << std::endl;
   Unlock(3 - job, other);
   test::OpenAndCloseJobOne(Root());
-  EXPECT_EQ(WithoutLockFiles(test::TreeOf(Folder())), AnotherJobHeld() ? folder.Old() : folder.Restored());
+  EXPECT_EQ(test::WithoutJobClaims(test::TreeOf(Folder())),
+            AnotherJobHeld() ? folder.Old() : folder.Restored());
 }
 
 INSTANTIATE_TEST_SUITE_P(RestoreDoneOrRefused, FreeLockFileRace, ::testing::Bool(),

@@ -154,7 +154,7 @@ class GroupMembersShare : public ::testing::TestWithParam<Share> {
         {"restore's staging folder", Staging(), "2775"},
         {"folder inside the staging folder", stagedFolder, "2775"},
         {"file extracted into the staging folder", extracted, "0664"},
-        {"restore's lock file", FolderRestoreLockPath(Root(), kFolder), "0664"},
+        {"restore's claim", FolderRestoreLockPath(Root(), kFolder), "2770"},
     };
     for (const auto& item : items)
       EXPECT_EQ(test::ModeText(item.path), item.mode) << item.kind << ": " << item.path;

@@ -39,6 +39,15 @@ inline FolderTree TreeOf(const std::string& folder) {
   return tree;
 }
 
+// A folder without its jobs' claims (the folder at a job's lock name and the
+// lease in it), which an opening adds and a restore leaves where they are.
+inline FolderTree WithoutJobClaims(FolderTree tree) {
+  std::erase_if(tree, [](const auto& entry) {
+    return IsJobLockFileName(entry.first.substr(0, entry.first.find('/')));
+  });
+  return tree;
+}
+
 // A folder as a swap that is not settled left it, without the mark the swap
 // wrote into it to know it by (store/folder_swap_record.h).
 inline FolderTree Unmarked(FolderTree tree) {

@@ -297,7 +297,6 @@ TEST_F(InstallCommandTest, AFuseMountIsInstalledToWithoutAQuestion) {
   TempFolder views;
   BindfsMount view(place.Path(), views / "view");
   if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
-  request.PlaceIsFuseClient = true;
   request.Place = view.Path();
   messages.Clear();
   EXPECT_TRUE(RunInstallCommand(request, steps).Complete);
@@ -462,14 +461,12 @@ TEST_F(InstallCommandTest, APermissionsStepOnAShareClientSaysAtTheEndThatItCanno
   if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
   request.InstallationType = TInstallationTypes::NetworkClient;
   request.SetFilePermissions = true;
-  request.PlaceIsFuseClient = true;
   for (const bool throughView : {false, true}) {
     SCOPED_TRACE(throughView ? "through a view" : "on the place itself");
     request.Place = throughView ? view.Path() : place.Path();
     const std::string target = request.Place + "/Morvane";
     messages.Clear();
-    if (throughView) messages.Answer(MessageButton::Yes);  // the share's client carries no locks: go on
-    messages.Answer(MessageButton::No);                    // no backup
+    messages.Answer(MessageButton::No);  // no backup
     permissionsSetOn.clear();
     const TInstallOutcome outcome = RunInstallCommand(request, steps);
     ASSERT_TRUE(outcome.Complete);

@@ -63,9 +63,10 @@ TEST(InstallPlaces, ListsHomeSrvOptDataMountsAndNetworkMounts) {
       (std::vector<std::string>{"/home/ann", "/srv", "/opt", "/mnt/shop (network)"}));
 }
 
-// FUSE clients' mounts are network places. Where the server carries the
-// holds for every computer (smbnetfs) the place is not marked; where nothing
-// crosses (sshfs) it is, and so is a fixed place such a mount holds. An
+// FUSE clients' mounts are network places. Where every computer sees the
+// holds at once (smbnetfs, a bindfs view) the place is not marked; where
+// other computers see them late (sshfs, from its cache) it is, and so is a
+// fixed place such a mount holds. An
 // smbnetfs mount holds computers at its top level: its shares are the
 // places, unmarked too. This user's gvfs mount is listed as a place where no
 // job opens (the dialog says why it is not offered); another user's is left
@@ -78,6 +79,7 @@ TEST(InstallPlaces, OnlyPlacesWhoseHoldsStayHereAreMarkedAndGvfsMountsAreNotOffe
       {"/home/ann", "fuse.sshfs"},
       {"/mnt/shop", "nfs4"},
       {"/mnt/smb", "fuse.smbnetfs"},
+      {"/mnt/view", "fuse.bindfs"},
       {"/srv/cifs", "cifs"},
       {ownRun + "/gvfs", "fuse.gvfsd-fuse"},
       {otherRun + "/gvfs", "fuse.gvfsd-fuse"},
@@ -88,10 +90,10 @@ TEST(InstallPlaces, OnlyPlacesWhoseHoldsStayHereAreMarkedAndGvfsMountsAreNotOffe
     captions.push_back(InstallPlaceCaption(place) + (place.Remote ? " [network]" : "") +
                        (place.SharesBelow ? " [shares below]" : "") +
                        (place.NoJobOpens ? " [no job opens]" : ""));
-  const std::string mark = "   (FUSE: job locks stay on this computer)";
+  const std::string mark = "   (FUSE: other computers may see job locks too late)";
   EXPECT_EQ(captions, (std::vector<std::string>{
                           "/home/ann" + mark + " [network]", "/srv", "/opt", "/mnt/shop [network]",
-                          "/mnt/smb [network] [shares below]", "/srv/cifs [network]",
+                          "/mnt/smb [network] [shares below]", "/mnt/view [network]", "/srv/cifs [network]",
                           ownRun + "/gvfs [network] [no job opens]", "/media/ann/NTFS DISK"}));
   // The shares below an smbnetfs mount are not marked either.
   const TInstallPlace smb =

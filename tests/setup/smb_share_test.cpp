@@ -207,7 +207,6 @@ TEST_F(OnAnSmbShare, AShareThatTellsNoSizeTakesAnInstallationAndAMembersEntries)
   };
   TInstallRequest request;
   request.Place = root_;
-  request.PlaceIsFuseClient = true;
   request.SourceFolder = media.folder.Path();
   const std::string tooSmall = "does not contain at least 10 MB free space";
   {

@@ -106,8 +106,9 @@ TEST_F(UninstallFormTest, AnInUseTestThePlaceCannotAnswerIsToldAndNothingIsAsked
   TfrmUninstall form(system);
   {
     posix::FaultInjector faults;
-    // The test's claim is made by its name in the system folder as opened.
-    faults.Fail(posix::Call::MakeDirectory, EACCES, 1 << 20, 0, "InUseTest.Lck");
+    // The test looks at the programs' leases by their folder's name in the
+    // system folder as opened.
+    faults.Fail(posix::Call::Status, EACCES, 1 << 20, 0, "InUse.Lck");
     form.btnRemoveSystemClick();
   }
   ASSERT_EQ(messages.Shown().size(), 1u);

@@ -372,7 +372,6 @@ void TfrmInstallOru::bInstallClick() {
   request.InstallationType = InstallationType_;
   if (const std::optional<TInstallPlace> place = ChosenPlace()) {
     request.Place = place->Path;
-    request.PlaceIsFuseClient = place->FuseClient;
   }
   request.SetFilePermissions = cbSetFilePermissions_->isChecked();
   request.StartMenuShortcut = cbStartMenuShortcut_->isChecked();

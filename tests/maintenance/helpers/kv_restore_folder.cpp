@@ -23,9 +23,13 @@
 #include "maintenance/folder_restore.h"
 #include "maintenance/helpers/hand_over_at_open.h"
 #include "platform/posix_io.h"
+#include "shared/hold_timing.h"
+#include "support/short_hold_timing.h"
 
 int main(int argc, char** argv) {
   using kv::posix::Call;
+  // The test's short leases, so that the claims of a run it kills run out within it.
+  const kv::ScopedHoldTiming timing(kv::test::HoldTimingOfTest());
   if (argc == 8 && std::string(argv[4]) == "wait") {
     kv::posix::FaultInjector injector;
     const std::string name = argv[5];

@@ -1,8 +1,9 @@
 // Saves one job over and over in a process of its own, as a user working in
 // it while another backs its folder up:
-//   kv_save_job_loop ROOT FOLDER JOB PAUSEMS RUNMS
+//   kv_save_job_loop ROOT FOLDER JOB PAUSEMS RUNMS [LEASTSAVES]
 // locks the job, saves backup_saves.h's save 1, 2, ... with PAUSEMS between
-// the end of one and the start of the next, for RUNMS, and prints
+// the end of one and the start of the next, for RUNMS and until LEASTSAVES
+// saves (1 unless given) were made or failed, and prints
 // "saves N failed F" and the first failure's text.
 // The pauses of the file layer only yield: the processes contend for real.
 #include <chrono>
@@ -34,12 +35,13 @@ void YieldUntil(std::chrono::steady_clock::time_point end) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) return 2;
+  if (argc != 6 && argc != 7) return 2;
   const std::string root = argv[1];
   const int folder = std::atoi(argv[2]);
   const int job = std::atoi(argv[3]);
   const auto pause = std::chrono::milliseconds(std::atoi(argv[4]));
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(argv[5]));
+  const int leastSaves = argc == 7 ? std::atoi(argv[6]) : 1;
   SilentMessages messages;
   kv::SetUserMessages(&messages);
   kv::RetryPolicy policy = kv::RetryPolicy::Defaults();
@@ -57,9 +59,9 @@ int main(int argc, char** argv) {
   int saves = 0;
   int failed = 0;
   std::string firstFailure;
-  // At least one save, however late a loaded machine lets this process
-  // reach its loop: a run that saved nothing would test no backup.
-  for (int n = 1; std::chrono::steady_clock::now() < end || saves + failed == 0; ++n) {
+  // At least the saves asked for, however slowly a loaded machine lets this
+  // process save: a run that saved too little would test too few backups.
+  for (int n = 1; std::chrono::steady_clock::now() < end || saves + failed < leastSaves; ++n) {
     kv::TMaterialList lines = kv::test::LinesOfSave(n);
     try {
       kv::SaveJobMaterialFiles(root, folder, job, 'E', lines, static_cast<int>(lines.size()), present, all);

@@ -41,6 +41,7 @@
 #include "shared/share_mode.h"
 #include "shared/system_in_use.h"
 #include "support/kill_at_call.h"
+#include "support/short_hold_timing.h"
 
 namespace {
 
@@ -59,14 +60,6 @@ void WaitForStop(const std::function<void()>& ask = {}) {
   while (std::getline(std::cin, line) && line != "stop") {
     if (line == "ask" && ask) ask();
   }
-}
-
-// The timing the test set (KV_TEST_HOLD_TIMING), or the program's own.
-kv::HoldTiming TimingOfTest() {
-  kv::HoldTiming timing = kv::CurrentHoldTiming();
-  if (const char* set = std::getenv("KV_TEST_HOLD_TIMING"))
-    std::sscanf(set, "%d,%d,%d", &timing.leaseMs, &timing.renewMs, &timing.settleMs);
-  return timing;
 }
 
 // Takes and lets go of the lock file until stopped, probing the other; the
@@ -111,7 +104,7 @@ Churned Churn(const std::string& path, const std::string& probed, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-  const kv::ScopedHoldTiming timing(TimingOfTest());
+  const kv::ScopedHoldTiming timing(kv::test::HoldTimingOfTest());
   if ((argc == 4 || argc == 5) && std::string(argv[1]) == "churn") {
     const Churned churned = Churn(argv[2], argv[3], argc == 5 ? argv[4] : "");
     std::cout << "takes " << churned.takes << " overlaps " << churned.overlaps << std::endl;
