@@ -211,11 +211,12 @@ TEST(FolderSwapOnAnSmbShare, AnotherComputerSettlesARestoreKilledInItsSwapAndSoD
       continue;
     }
     leftBeside += !SpareNamesBesideFolder(root).empty();
-    WaitForTheKilledRunsLeases();
-    // Copied by hand, as it is, before anybody opens a job of it.
+    // Copied by hand, as it is, before anybody opens a job of it: the copy's
+    // leases are as new as the copy, and run out with the killed run's.
     fs::remove_all(copyRoot);
     fs::create_directories(copyRoot);
     fs::copy(root + "/Data", copyRoot + "/Data", fs::copy_options::recursive);
+    WaitForTheKilledRunsLeases();
 
     int openings = 0;
     int openingsOfCopy = 0;

@@ -169,7 +169,10 @@ TEST_P(FreeLockFileRace, AnOpeningBesideAnyCallOfARestoreIsTheJobsOnlyHolder) {
   test::ScriptedUserMessages messages;
   messages.AnswerAllWithDefault();
   int calls = 0;
-  {
+  // Counted on the second clean run: what a process reads once (this
+  // computer's identity, for its holds) the first run read already.
+  for (int run = 0; run < 2; ++run) {
+    calls = 0;
     folder.PutBack();
     const int job = LeaveFreeLockFiles();
     FileVariable other;
@@ -179,8 +182,11 @@ TEST_P(FreeLockFileRace, AnOpeningBesideAnyCallOfARestoreIsTheJobsOnlyHolder) {
     {
       posix::FaultInjector counter;
       PretendFlushes(counter);
+      // The restore's own calls: a hold's keeper renews its lease from a
+      // thread of its own, when the clock says.
+      const std::thread::id restoring = std::this_thread::get_id();
       for (posix::Call call : test::kRestoreSteppingCalls)
-        counter.Watch(call, [&](const std::string&) { ++calls; });
+        counter.Watch(call, [&](const std::string&) { calls += std::this_thread::get_id() == restoring; });
       const RestoreOutcome clean = Restore(folder, Root());
       EXPECT_EQ(clean.Result, AnotherJobHeld() ? RestoreResult::JobsInUse : RestoreResult::Done)
           << clean.Details;

@@ -158,9 +158,10 @@ TEST_F(InstallDialogTest, InstallsASystemFromTheMedia) {
   EXPECT_EQ(shortcuts, std::vector<std::string>{place / "Morvane" + " Kelvatro menu desktop"});
 }
 
-// A view of a folder is listed unmarked, as every computer sees the claims
-// made through it at once; the installation goes there without a question.
-TEST_F(InstallDialogTest, AFuseViewIsListedUnmarkedAndInstalledToWithoutAQuestion) {
+// A FUSE client's mount whose holds other computers may see late says so in
+// the list; the installation goes there without a question. The system goes
+// to the place, whatever the list shows.
+TEST_F(InstallDialogTest, AFuseMountIsMarkedAndInstalledToWithoutAQuestion) {
   TempFolder local, folder, views;
   BindfsMount view(folder.Path(), views / "fuse");
   if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
@@ -168,7 +169,8 @@ TEST_F(InstallDialogTest, AFuseViewIsListedUnmarkedAndInstalledToWithoutAQuestio
   TfrmInstallOru dialog(Environment({{local.Path(), false}}, {{fuse, true, true}}));
   ASSERT_EQ(dialog.Drives()->count(), 2);
   EXPECT_EQ(dialog.Drives()->itemText(0).toStdString(), local.Path());
-  EXPECT_EQ(dialog.Drives()->itemText(1).toStdString(), fuse);
+  EXPECT_EQ(dialog.Drives()->itemText(1).toStdString(),
+            fuse + "   (FUSE: other computers may see job locks too late)");
   dialog.Drives()->setCurrentIndex(1);
   dialog.InstallButton()->click();
   // A view shows modes of its own making, which the end of the installation
