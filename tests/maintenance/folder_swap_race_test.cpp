@@ -32,9 +32,12 @@ namespace {
 
 constexpr int kFolder = test::kRestoredFolder;
 
-// The folder without the job's lock file, which an opening adds.
+// The folder without the job's claim and the lease in it, which an opening
+// adds.
 test::FolderTree WithoutLockFile(test::FolderTree tree) {
-  tree.erase("Job_0001.Lck");
+  std::erase_if(tree, [](const auto& entry) {
+    return entry.first == "Job_0001.Lck" || entry.first.starts_with("Job_0001.Lck/");
+  });
   return tree;
 }
 
@@ -151,7 +154,9 @@ TEST_P(SwapRace, AnOpeningAsTheOpenJobDialogMakesItAtAnyCallOfARestoreOpensOrSay
   ASSERT_FALSE(HasFailure());
   test::StagedRun staged = StagedRestore(folder);
   staged.after = [](const test::DialogOpening& opening) {
-    if (opening.Opened()) EXPECT_EQ(opening.TextsTold(), std::vector<std::string>{});
+    if (opening.Opened()) {
+      EXPECT_EQ(opening.TextsTold(), std::vector<std::string>{});
+    }
   };
   const test::StagedOpeningTally tally =
       test::RunStagedDialogOpenings(Root(), kFolder, calls, stagedAt, staged);
@@ -199,7 +204,10 @@ TEST_P(SwapRace, ARestoreAndAnOpenerRacingNeverLeaveAJobHeldInAFolderSwappedOut)
   EXPECT_EQ(WithoutLockFile(test::TreeOf(Folder())), folder.Restored());
 }
 
-INSTANTIATE_TEST_SUITE_P(WithAndWithoutRenameFlags, SwapRace, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutRenameFlags, SwapRace, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "TwoRenames" : "Exchange";
+                         });
 
 }  // namespace
 }  // namespace kv

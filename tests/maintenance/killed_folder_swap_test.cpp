@@ -185,7 +185,10 @@ TEST_P(KilledFolderSwap, AfterAKilledUpgradeTheFolderIsTheOldOneOrTheConvertedOn
   EXPECT_EQ(tally.after > 0, WithoutFlags());
 }
 
-INSTANTIATE_TEST_SUITE_P(WithAndWithoutRenameFlags, KilledFolderSwap, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutRenameFlags, KilledFolderSwap, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "TwoRenames" : "Exchange";
+                         });
 
 }  // namespace
 }  // namespace kv

@@ -86,13 +86,21 @@ inline bool ReachesNothingAnOpeningMeets(const std::string& root, posix::Call ca
 }
 
 // The calls of one run, made as each staged one is, at which an opening is
-// staged: every call but those that reach nothing an opening meets, of each
-// stretch of which the first stands for the rest; the last call always.
+// staged: every call but those that reach nothing an opening meets; the last
+// call always. Such a stretch of calls is always followed by a call that is
+// staged, or by the run's end, which is staged as its last call, and the
+// stretch changes nothing the opening meets nor meets anything of the
+// opening: an opening before its first call meets what one before the call
+// after it meets, and leaves the run the same, so that call stands for the
+// stretch.
+// A job's lock is taken and let go first, so that what a process does only
+// at its first hold (its read of the machine's identity) is not counted as a
+// call of the run that no later run makes.
 inline std::vector<int> StagedCallsOf(const std::string& root, const StagedRun& staged,
                                       int* allCalls = nullptr) {
+  OpenAndCloseJobOne(root);
   std::vector<int> chosen;
   int calls = 0;
-  bool inStretch = false;
   staged.before();
   {
     posix::FaultInjector counter;
@@ -100,14 +108,12 @@ inline std::vector<int> StagedCallsOf(const std::string& root, const StagedRun& 
     for (posix::Call call : kRestoreSteppingCalls) {
       counter.Watch(call, [&, call](const std::string& path) {
         const int at = calls++;
-        const bool folderOnly = ReachesNothingAnOpeningMeets(root, call, path);
-        if (!folderOnly || !inStretch) chosen.push_back(at);
-        inStretch = folderOnly;
+        if (!ReachesNothingAnOpeningMeets(root, call, path)) chosen.push_back(at);
       });
     }
     staged.run();
   }
-  if (calls > 0 && chosen.back() != calls - 1) chosen.push_back(calls - 1);
+  if (calls > 0 && (chosen.empty() || chosen.back() != calls - 1)) chosen.push_back(calls - 1);
   if (allCalls != nullptr) *allCalls = calls;
   return chosen;
 }
@@ -132,6 +138,7 @@ inline StagedOpeningTally RunStagedDialogOpenings(const std::string& root, int f
     staged.before();
     FileVariable lock;
     DialogOpening opening;
+    bool lockReached = false;
     {
       posix::FaultInjector faults;
       staged.install(faults);
@@ -145,11 +152,18 @@ inline StagedOpeningTally RunStagedDialogOpenings(const std::string& root, int f
           if (now == listAt) opening.ReadList(root, folderNumber);
           if (now == lockAt) opening.Open(root, folderNumber, 1, lock);
           inOpening = false;
+          lockReached = lockReached || now == lockAt;
         });
       }
       staged.run();
     }
-    if (lockAt == calls) opening.Open(root, folderNumber, 1, lock);
+    if (lockAt == calls) {
+      opening.Open(root, folderNumber, 1, lock);
+    } else {
+      // Up to the lock the run makes the calls of the one counted: the list
+      // read before it changed nothing the run meets.
+      EXPECT_TRUE(lockReached) << "the run ended before its call " << lockAt;
+    }
     EXPECT_TRUE(opening.ToldOnlyInUse()) << ::testing::PrintToString(opening.TextsTold());
     if (opening.Opened()) {
       EXPECT_TRUE(LockFileInPlace(lockPath, lock));
