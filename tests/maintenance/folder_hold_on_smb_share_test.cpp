@@ -1,21 +1,26 @@
 // A restore and an upgrade of a folder on one computer of an SMB share
-// (README step 2's: two smbnetfs clients of one Samba share) whose client
-// lets go of the folder's restore lock while the run stands just before its
-// swap, its copy beside the folder: smbnetfs ends its connection to the
-// server when one of its calls meets another client's delete, the server
-// lets go of every file that computer held open, and the program is told
-// nothing. Here the test ends the client's real connection processes at that
-// point, as that refusal does, and the other computer then does nothing,
-// opens a job of the folder (its opening finds the lock free and puts right
-// what the run had made beside the folder), or after that opening begins its
-// own run of the same kind (it holds the lock, its staging folder made). The
-// run asks its hold before the swap: taken again, it finishes whole; lost, it
-// stops with its own message, the folder as it was, and the other computer's
-// work untouched. Skipped, with the reason, where samba, smbnetfs, root or
-// /dev/fuse is missing; with KV_REQUIRE_TEST_TOOLS=1 that fails instead.
+// (README step 2's: two smbnetfs clients of one Samba share) whose client's
+// connection to the server ends while the run stands just before its swap,
+// its copy beside the folder: the server lets go of every file that
+// computer held open, the lease of the run's claim of the folder among
+// them, and the program is told nothing. The claim itself stays on the
+// server, and the client opens the lease anew at its next call: while the
+// program renews it, the claim stands for the other computer, which is told
+// the folder is in use and changes nothing, and the run finishes whole.
+// Once the program has renewed nothing for a lease (stopped past it, as a
+// laptop that sleeps), the other computer breaks the claim: it opens a job
+// of the folder (its opening puts right what the run had made beside the
+// folder), or after that opening begins its own run of the same kind (it
+// holds the claim, its staging folder made). The run asks its hold before
+// the swap, finds it lost, and stops with its own message, the folder as it
+// was, and the other computer's work untouched. Skipped, with the reason,
+// where samba, smbnetfs, root or /dev/fuse is missing; with
+// KV_REQUIRE_TEST_TOOLS=1 that fails instead.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -30,13 +35,18 @@
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
+#include "shared/hold_timing.h"
 #include "shared/kv_error.h"
+#include "shared/lease_keeper.h"
 #include "shared/lock_file_hold.h"
 #include "store/folder_restore_lock.h"
+#include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"
+#include "support/scripted_user_messages.h"
 #include "support/shop_share_suite.h"
+#include "support/short_hold_timing.h"
 #include "support/smb_share.h"
 
 namespace kv::test {
@@ -47,13 +57,22 @@ constexpr int kFolder = kRestoredFolder;
 constexpr auto kPauseBetweenOpenings = std::chrono::milliseconds(100);
 constexpr auto kLongestWaitForTheServer = std::chrono::seconds(30);
 
+// Short leases for the rows whose run renews nothing past its lease, so that
+// the lease runs out within the test; the others keep the program's own.
+constexpr HoldTiming kShortLeases{3000, 500, 1500};
+
 // What the other computer does while the first one's run stands before its
 // swap, the first client's connections ended.
 enum class Meanwhile {
   Nothing,
-  OpensAJob,        // its opening finds the restore lock free and puts right what it finds
-  BeginsItsOwnRun,  // after that opening, a run of the same kind: the lock held, its staging folder made
+  TriesToOpenAJob,  // at once, while the run renews its lease: told the folder is in use
+  OpensAJob,        // once the lease ran out: its opening breaks the claim and puts right what it finds
+  BeginsItsOwnRun,  // after that opening, a run of the same kind: the claim held, its staging folder made
 };
+
+bool LeaseRunsOut(Meanwhile meanwhile) {
+  return meanwhile == Meanwhile::OpensAJob || meanwhile == Meanwhile::BeginsItsOwnRun;
+}
 
 struct Row {
   const char* what;
@@ -62,8 +81,9 @@ struct Row {
 
 constexpr Row kRows[] = {
     {"nobody came", Meanwhile::Nothing},
-    {"the other computer opened a job", Meanwhile::OpensAJob},
-    {"the other computer began its own run", Meanwhile::BeginsItsOwnRun},
+    {"the other computer tried to open a job while the lease stood", Meanwhile::TriesToOpenAJob},
+    {"the lease ran out and the other computer opened a job", Meanwhile::OpensAJob},
+    {"the lease ran out and the other computer began its own run", Meanwhile::BeginsItsOwnRun},
 };
 
 // One share for every row: each set-up costs seconds.
@@ -82,18 +102,43 @@ class HoldLostBeforeTheSwap : public ShopShareSuite {
     return open.value_or(false);
   }
 
+  // The folder's restore claim, within the share.
+  static std::string ClaimWithin(const std::string& tree) {
+    return tree + "/Data/" + fs::path(FolderRestoreLockPath("", kFolder)).filename().string();
+  }
+
+  // The lease in the folder's restore claim, within the share, as the
+  // server holds it; empty when there is none.
+  static std::string LeaseWithin(const std::string& tree) {
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator(SmbShare::BaseFolder() + "/share/" + ClaimWithin(tree), error))
+      if (entry.path().filename().string().starts_with("H."))
+        return ClaimWithin(tree) + "/" + entry.path().filename().string();
+    return "";
+  }
+
+  // Waits until the server keeps the file open, or no longer does.
+  static bool UntilServerHasOpen(const std::string& within, bool open) {
+    for (int look = 0; look < 500; ++look)
+      if (ServerHasOpen(within) == open) return true;
+    return false;
+  }
+
   // Runs run with the other computer's act put where the run stands with its
   // copy moved beside the folder, at its next listing: its look for jobs
   // held, the last step before its swap. The first client's connections are
-  // ended there, and once the server let go of the restore lock, the other
-  // computer does what the row says. stagingName is the run's staging
-  // folder, which the other computer's own run of the same kind makes anew;
-  // that run's hold is kept in theirLock.
+  // ended there, and once the server let go of the lease of the run's claim,
+  // the other computer does what the row says. Where the lease runs out, the
+  // program renews it no more from then on, as one stopped past its lease,
+  // and the other computer comes once it ran out by the server's clock.
+  // Where it does not, the run goes on once the client opened the lease
+  // anew, as its renewals do. stagingName is the run's staging folder, which
+  // the other computer's own run of the same kind makes anew; that run's
+  // hold is kept in theirLock.
   static void RunWithHoldLostBeforeTheSwap(const std::string& tree, Meanwhile meanwhile,
                                            const std::string& stagingName, const std::function<void()>& run,
                                            FolderRestoreLock& theirLock) {
-    const std::string lockWithin =
-        tree + "/Data/" + fs::path(FolderRestoreLockPath("", kFolder)).filename().string();
     bool handedOver = false;
     const auto act = [&](const std::string&) {
       // The other computer's calls pass here too. The move claims the name
@@ -104,20 +149,46 @@ class HoldLostBeforeTheSwap : public ShopShareSuite {
         return;
       handedOver = true;
       // The restore lock is a claim: the server keeps the lease in it open.
-      std::string leaseWithin;
-      const std::string claimName = fs::path(lockWithin).filename().string();
-      for (const auto& entry : fs::directory_iterator(OnServer(tree) + "/Data/" + claimName))
-        if (entry.path().filename().string().rfind("H.", 0) == 0)
-          leaseWithin = lockWithin + "/" + entry.path().filename().string();
+      const std::string leaseWithin = LeaseWithin(tree);
       ASSERT_FALSE(leaseWithin.empty()) << "no lease in the restore lock's claim";
       ASSERT_TRUE(ServerHasOpen(leaseWithin));
+      if (LeaseRunsOut(meanwhile)) {
+        // The lease as the program's way in numbers it, which its keeper
+        // renews by.
+        struct stat lease {};
+        ASSERT_EQ(::stat((share_->Path() + "/" + leaseWithin).c_str(), &lease), 0);
+        LeaseKeeper::OfThisProcess().Forget(
+            {static_cast<std::uint64_t>(lease.st_dev), static_cast<std::uint64_t>(lease.st_ino)});
+      }
+      const auto endedAt = std::chrono::steady_clock::now();
       ASSERT_GT(share_->EndFirstClientsConnections(), 0);
-      bool letGo = false;
-      for (int look = 0; look < 500 && !letGo; ++look) letGo = !ServerHasOpen(leaseWithin);
-      ASSERT_TRUE(letGo) << "the server kept the restore lock open";
-      if (meanwhile == Meanwhile::Nothing) return;
+      ASSERT_TRUE(UntilServerHasOpen(leaseWithin, false)) << "the server kept the lease open";
+      if (!LeaseRunsOut(meanwhile)) {
+        if (meanwhile == Meanwhile::TriesToOpenAJob) {
+          // The claim stands: the other computer is told so, and puts right
+          // nothing of the run's.
+          ScriptedUserMessages messages;
+          messages.AnswerAllWithDefault();
+          FileVariable lock;
+          EXPECT_FALSE(LockJob(There(tree), kFolder, 1, lock)) << "a standing claim was broken";
+          EXPECT_EQ(
+              messages.Texts(),
+              std::vector<std::string>{
+                  "This Job could not be accessed.  It is probably being used by another network user."});
+          EXPECT_TRUE(fs::exists(UpgradedFolderPath(OnServer(tree), kFolder)))
+              << "the other computer removed the run's copy beside the folder";
+          EXPECT_EQ(LeaseWithin(tree), leaseWithin);
+        }
+        // The client connects anew at the program's next call, and opens the
+        // lease anew for its keeper's renewal.
+        ASSERT_TRUE(UntilServerHasOpen(leaseWithin, true))
+            << "the program's renewals never reached the server";
+        return;
+      }
+      std::this_thread::sleep_until(endedAt + std::chrono::milliseconds(PastTheLeaseMs(kShortLeases)));
       if (meanwhile == Meanwhile::OpensAJob) {
         OpenAndCloseJobOne(There(tree));
+        EXPECT_NE(LeaseWithin(tree), leaseWithin) << "the dead claim stayed";
         return;
       }
       // Its own run begins once its openings have put right what the
@@ -165,18 +236,18 @@ class HoldLostBeforeTheSwap : public ShopShareSuite {
   }
 
   // What a lost row leaves: the other computer's run untouched and holding
-  // the lock, or, once the other computer opened a job again, nothing beside
-  // the folder.
+  // the claim, or, once the other computer opened a job again, nothing beside
+  // the folder and no claim.
   static void ExpectTheOtherComputersWorkKept(const std::string& tree, Meanwhile meanwhile,
                                               const std::string& stagingName, FolderRestoreLock& theirLock) {
-    const std::string lockWithin =
-        tree + "/Data/" + fs::path(FolderRestoreLockPath("", kFolder)).filename().string();
     if (meanwhile == Meanwhile::BeginsItsOwnRun) {
       const std::string theirs = OnServer(tree) + "/Data/" + stagingName + "/Data/Data_0007/Theirs.Txt";
       EXPECT_TRUE(fs::exists(theirs) && ReadFileBytes(theirs) == "theirs\r\n")
           << "the other computer's staging folder was deleted or changed";
       EXPECT_TRUE(theirLock.IsOpen());
-      EXPECT_TRUE(ServerHasOpen(lockWithin)) << "the other computer's hold was let go";
+      const std::string theirLease = LeaseWithin(tree);
+      EXPECT_TRUE(!theirLease.empty() && ServerHasOpen(theirLease)) << "the other computer's hold was let go";
+      EXPECT_TRUE(HeldLockFileStands(theirLock.File(), MarkOfHeldLockFile(theirLock.File())));
       UnlockFolderRestore(theirLock);
       fs::remove_all(There(tree) + "/Data/" + stagingName);
     }
@@ -184,16 +255,18 @@ class HoldLostBeforeTheSwap : public ShopShareSuite {
     EXPECT_EQ(LeftBeside(tree), std::vector<std::string>{});
     std::cout << tree << ": nothing of the stopped run beside the folder after " << openings
               << " opening(s) on the other computer" << std::endl;
-    EXPECT_FALSE(ServerHasOpen(lockWithin));
+    EXPECT_FALSE(fs::exists(OnServer(ClaimWithin(tree)))) << "a claim stayed";
   }
 
   FakeSleeper sleeper_;
 };
 
-TEST_F(HoldLostBeforeTheSwap, ARestoreFinishesWhenItsHoldIsTakenAgainAndStopsWhenAnotherComputerFoundItFree) {
+TEST_F(HoldLostBeforeTheSwap, ARestoreFinishesWhileItsClaimStandsAndStopsOnceAnotherComputerBrokeIt) {
   int rows = 0;
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
+    std::optional<ScopedHoldTiming> shortLeases;
+    if (LeaseRunsOut(row.meanwhile)) shortLeases.emplace(kShortLeases);
     const std::string tree = "Restore" + std::to_string(++rows);
     const RestorableFolder folder(Here(tree));
     const std::string stagingName = fs::path(FolderRestoreStagingRoot("", kFolder)).filename().string();
@@ -207,10 +280,11 @@ TEST_F(HoldLostBeforeTheSwap, ARestoreFinishesWhenItsHoldIsTakenAgainAndStopsWhe
         },
         theirLock);
     const FolderTree now = Unmarked(TreeOf(GetFolderDirectory(OnServer(tree), kFolder)));
-    if (row.meanwhile == Meanwhile::Nothing) {
+    if (!LeaseRunsOut(row.meanwhile)) {
       EXPECT_EQ(outcome.Result, RestoreResult::Done) << outcome.Details;
       EXPECT_EQ(now, folder.Restored());
       EXPECT_EQ(SpareNamesBesideFolder(OnServer(tree)), std::vector<std::string>{});
+      EXPECT_FALSE(fs::exists(OnServer(ClaimWithin(tree)))) << "the run's claim stayed";
       continue;
     }
     EXPECT_EQ(outcome.Result, RestoreResult::Failed);
@@ -222,11 +296,12 @@ TEST_F(HoldLostBeforeTheSwap, ARestoreFinishesWhenItsHoldIsTakenAgainAndStopsWhe
   }
 }
 
-TEST_F(HoldLostBeforeTheSwap,
-       AnUpgradeFinishesWhenItsHoldIsTakenAgainAndStopsWhenAnotherComputerFoundItFree) {
+TEST_F(HoldLostBeforeTheSwap, AnUpgradeFinishesWhileItsClaimStandsAndStopsOnceAnotherComputerBrokeIt) {
   int rows = 0;
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
+    std::optional<ScopedHoldTiming> shortLeases;
+    if (LeaseRunsOut(row.meanwhile)) shortLeases.emplace(kShortLeases);
     const std::string tree = "Upgrade" + std::to_string(++rows);
     WriteVersion120Folder(Here(tree), kFolder);
     const auto before = FolderSnapshot(GetFolderDirectory(OnServer(tree), kFolder));
@@ -244,12 +319,13 @@ TEST_F(HoldLostBeforeTheSwap,
           }
         },
         theirLock);
-    if (row.meanwhile == Meanwhile::Nothing) {
+    if (!LeaseRunsOut(row.meanwhile)) {
       ASSERT_TRUE(report) << failure;
       EXPECT_EQ(report->ConvertedJobs, 2);
       EXPECT_EQ(report->JobsSetAside.size(), 1U);
       EXPECT_TRUE(FolderCarriesCurrentLayoutMark(OnServer(tree), kFolder));
       EXPECT_EQ(SpareNamesBesideFolder(OnServer(tree)), std::vector<std::string>{});
+      EXPECT_FALSE(fs::exists(OnServer(ClaimWithin(tree)))) << "the run's claim stayed";
       continue;
     }
     EXPECT_FALSE(report) << "the upgrade said done";

@@ -2,9 +2,11 @@
 // member's restore, upgrade or opening of a job on README step 2's share
 // (Debian's Samba on 127.0.0.1 for a shop's group, each member reaching it
 // through an smbnetfs client of their own, which shows every file as its
-// viewer's with modes of its own making). The other member's run finishes
-// every time, and the staging folder goes: deleted where the server lets
-// that member delete it, moved aside where it does not. Skipped, with the
+// viewer's with modes of its own making). The killed upgrade's claim of the
+// folder stands for the other member's computer until its lease has run out
+// by the server's clock; from then on the other member's run finishes every
+// time, and the staging folder goes: deleted where the server lets that
+// member delete it, moved aside where it does not. Skipped, with the
 // reason, where samba, smbnetfs, root or /dev/fuse is missing; with
 // KV_REQUIRE_TEST_TOOLS=1 that fails instead.
 #include <fcntl.h>
@@ -33,6 +35,7 @@
 #include "store/job_paths.h"
 #include "support/required_tools.h"
 #include "support/shop_users.h"
+#include "support/short_hold_timing.h"
 #include "support/smb_share.h"
 
 namespace kv::test {
@@ -42,6 +45,10 @@ namespace fs = std::filesystem;
 constexpr int kFolder = 7;
 constexpr auto kPauseBetweenOpenings = std::chrono::milliseconds(200);
 constexpr auto kLongestWait = std::chrono::seconds(30);
+
+// Short leases for the killed member's program and the others, so that the
+// killed upgrade's claim runs out within the test.
+constexpr HoldTiming kTiming{3000, 500, 1500};
 
 struct Said {
   int code = -1;  // -1: killed, or never ended
@@ -123,12 +130,13 @@ void ExpectTheServersRefusalIsToldAsOne(const SmbShare& share, const std::string
   ::unlink((share.SecondClientPath() + "/" + held).c_str());
 }
 
-TEST(StagingFolderOnAnSmbShare, AnotherMembersKilledConversionNeverBlocksARun) {
+TEST(StagingFolderOnAnSmbShare, AnotherMembersKilledConversionNoLongerBlocksARunOnceItsLeaseRanOut) {
   if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
   ShopUsers users;
   ASSERT_TRUE(users.Made());
   SmbShare share(SmbShare::ShopSettings{users.Group(), users.First(), users.Second()});
   if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
+  const ScopedShortHoldTiming shortLeases(kTiming);
   // The first member's client, the second member's, and the server's own
   // folder, which no client makes up.
   const std::string first = share.Path() + "/Shop";
@@ -167,6 +175,9 @@ TEST(StagingFolderOnAnSmbShare, AnotherMembersKilledConversionNeverBlocksARun) {
       const Said killed = Member(users, users.First(), "kill-upgrade", first, "120");
       ASSERT_EQ(killed.code, -1) << killed.text;
       ASSERT_TRUE(fs::is_directory(stagingOnServer));
+      // Its claim of the folder stands for the other member's computer until
+      // its lease has run out, as that member is told the folder is in use.
+      std::this_thread::sleep_for(std::chrono::milliseconds(PastTheLeaseMs(kTiming)));
       if (keptPrivate) {
         // As a server that keeps the mode its client asks for leaves it: the
         // first member's alone.

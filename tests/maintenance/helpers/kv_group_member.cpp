@@ -47,6 +47,7 @@
 #include "maintenance/job_maintenance.h"
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
+#include "shared/hold_timing.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -57,6 +58,7 @@
 #include "store/job_opening.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "support/short_hold_timing.h"
 
 namespace {
 
@@ -241,6 +243,8 @@ int main(int argc, char** argv) {
   // forbids unless allowed again.
   ::prctl(PR_SET_DUMPABLE, 1);
   ::umask(022);
+  // The test's short leases, so that the claims of a run it kills run out within it.
+  const kv::ScopedHoldTiming timing(kv::test::HoldTimingOfTest());
 
   MemberMessages messages;
   kv::SetUserMessages(&messages);
