@@ -34,7 +34,8 @@ class LeaseKeeper {
   // until the holder's open no longer denies others, or Forget.
   void Keep(LeaseKey key, int keeperFd, const std::string& bytes);
   // Stops renewing and closes the keeper's open: before the lease file is
-  // deleted, so that nothing of this process keeps it.
+  // deleted, so that nothing of this process keeps it. A renewal writing
+  // this lease is waited for; one of another lease never is.
   void Forget(LeaseKey key);
   // Stops renewing, at once, every lease whose holder's open is gone: after
   // a holder let go of one it could no longer name.

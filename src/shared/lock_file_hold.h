@@ -62,8 +62,13 @@
 //   Two takers: one mkdir wins, the other judges a live claim.
 //   Same computer: the byte-range lock answers at once, this program's own
 //             hold included: it is held.
-//   Dropped connection: a descriptor the client made stale answers errors
-//             (EINVAL, EIO): the hold is lost, and told so.
+//   Dropped connection: a client that reopens its files by name after
+//             reconnecting (smbnetfs) keeps the lease open and renewed, and
+//             the hold stands; while it reconnects, or where the client
+//             leaves the descriptor stale, the open answers errors (EINVAL,
+//             EIO) and the hold is told lost, which stops a run and changes
+//             nothing. A lease another broke meanwhile is gone from its name
+//             (ENOENT): lost.
 //   Server gone: every look fails, and is told as a failure naming the
 //             place; never "held", never "free".
 //

@@ -28,17 +28,20 @@
 #include "support/hold_taker_process.h"
 #include "support/required_tools.h"
 #include "support/shop_share_suite.h"
+#include "support/short_hold_timing.h"
 #include "support/smb_share.h"
 
 namespace kv::test {
 namespace {
 
 // Short leases, here and in every helper program, so that a dead holder's
-// claim runs out within the test; the renewals several times a lease.
-constexpr HoldTiming kTiming{3000, 500, 1500};
-// Samba stamps a write's time up to two seconds after the write (as Windows
-// does): a lease runs out that much later by the server's clock.
-constexpr int kPastTheLeaseMs = kTiming.leaseMs + 2000 + 1500;
+// claim runs out within the test. Still a few times what a live lease may
+// look old to another computer (the server stamps a write's time up to two
+// seconds late, a client answers from its cache for a second, and a renewal
+// comes every second): a holder that a loaded machine sets aside for some
+// seconds keeps its hold, as with the program's own timing.
+constexpr HoldTiming kTiming{12000, 1000, 2000};
+constexpr int kPastTheLeaseMs = PastTheLeaseMs(kTiming);
 
 class HoldOnAShopsShare : public ShopShareSuite {
  protected:
