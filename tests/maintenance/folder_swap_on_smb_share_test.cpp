@@ -95,14 +95,19 @@ std::vector<std::string> LeftOfTheSwap(const std::string& root) {
   return left;
 }
 
-// The tree of a folder without the jobs' lock files, which another computer
-// may hold open with nobody else allowed to read them.
+// The tree of a folder without the jobs' claims, which another computer
+// may hold (its lease open with nobody else allowed to read it), and which
+// a client may still list for a moment after their holder let them go.
 FolderTree TreeWithoutLockFiles(const std::string& folder) {
   FolderTree tree;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = fs::relative(entry.path(), folder).string();
-    if (IsJobLockFileName(entry.path().filename().string())) continue;
-    tree[name] = entry.is_directory() ? "/" : ReadFileBytes(entry.path().string());
+  for (auto entry = fs::recursive_directory_iterator(folder); entry != fs::recursive_directory_iterator();
+       ++entry) {
+    if (IsJobLockFileName(entry->path().filename().string())) {
+      entry.disable_recursion_pending();
+      continue;
+    }
+    const std::string name = fs::relative(entry->path(), folder).string();
+    tree[name] = entry->is_directory() ? "/" : ReadFileBytes(entry->path().string());
   }
   return tree;
 }
@@ -146,7 +151,8 @@ std::string OpenUntilNothingIsLeft(const std::string& root, const RestorableFold
   for (openings = 1; openings == 1 || std::chrono::steady_clock::now() < giveUpAt; ++openings) {
     if (openings > 1) std::this_thread::sleep_for(kPauseBetweenOpenings);
     OpenAndCloseJobOne(root);
-    const FolderTree now = WithoutSavesOfTheMark(Unmarked(TreeOf(GetFolderDirectory(root, kFolder))));
+    const FolderTree now =
+        WithoutSavesOfTheMark(Unmarked(TreeWithoutLockFiles(GetFolderDirectory(root, kFolder))));
     const std::string seen = now == folder.Old() ? "before" : now == folder.Restored() ? "after" : "neither";
     EXPECT_NE(seen, "neither") << "against the folder before the restore: "
                                << TreeDifference(now, folder.Old())
@@ -287,7 +293,8 @@ TEST(FolderSwapOnAnSmbShare, TheOpenJobDialogOnAnotherComputerListsTheJobsOfARes
       record.Folder.Index = kFolder;
       record.Job.Index = 1;
       UnlockJob(record, lock);
-      const FolderTree now = WithoutSavesOfTheMark(Unmarked(TreeOf(GetFolderDirectory(root, kFolder))));
+      const FolderTree now =
+          WithoutSavesOfTheMark(Unmarked(TreeWithoutLockFiles(GetFolderDirectory(root, kFolder))));
       EXPECT_TRUE(now == folder.Old() || now == folder.Restored())
           << "against the folder before the restore: " << TreeDifference(now, folder.Old())
           << "; after it: " << TreeDifference(now, folder.Restored());
