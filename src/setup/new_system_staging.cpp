@@ -166,7 +166,8 @@ std::string NewSystemStaging::InTheWayText() const {
         LookUpNameAt(there.Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName);
     marked = mark.Present();
     if (mark.IsFolder() &&
-        LockFileHolderAtLookingOnly(there.Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName).Held())
+        LockFileHolderAtLookingOnly(there.Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName)
+            .Held())
       return AnotherRunInstallsText(path_);
   } catch (const KvError&) {
     // Told as a folder whose state is not known.
