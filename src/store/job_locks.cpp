@@ -35,15 +35,17 @@ enum class LockOutcome { Taken, Held, FolderInUse, Failed };
 // The job's folder, opened beneath the data tree for one try at its lock,
 // that try alone: the take's own retry rule waits for a folder that may be
 // back in a moment. One missing (between a swap's two renames) raises
-// ENOENT, as a lock in it would; a link, a file or anything else a member put at a
-// name on the way raises KvFolderMovedError naming it and its owner, and
-// nothing is made behind it.
+// ENOENT, as a lock in it would, and a look that failed its error; a link, a
+// file or anything else a member put at a name on the way raises
+// KvFolderMovedError naming it and its owner, and nothing is made behind it.
 std::unique_ptr<const OpenedJobFolder> OpenFolderForOneTry(const std::string& dataRoot, int folderNumber) {
   const ScopedSingleTries once;
   try {
     return std::make_unique<const OpenedJobFolder>(dataRoot, folderNumber);
   } catch (const KvFolderMovedError& error) {
-    if (error.ErrorCode() == ENOENT) RaiseErrno(ENOENT);
+    // Only what stands at a name refuses at once; a missing folder, or a
+    // look at the name that failed, goes through the take's retry rule.
+    if (error.ErrorCode() != ELOOP && error.ErrorCode() != ENOTDIR) RaiseErrno(error.ErrorCode());
     throw;
   }
 }

@@ -61,7 +61,8 @@ std::string InTheWayText(const std::string& folderPath, const std::string& at, c
 // told as KvFolderMovedError: naming what stands at the first name on the
 // way that holds no folder (ELOOP for a link, ENOTDIR for anything else),
 // or, where nothing stands there or the look fails, JobFolderNotOpenedText
-// (ENOENT, EIO). Looked at with no link followed, only for the telling.
+// (ENOENT, or the failed look's error). Looked at with no link followed,
+// only for the telling.
 [[noreturn]] void RaiseNotOpened(const std::string& dataRoot, const std::string& path) {
   std::string at;
   NameLook look = NameLook::NotFound();
@@ -86,8 +87,8 @@ std::string InTheWayText(const std::string& folderPath, const std::string& at, c
       look = LookUpNameAt(folders.Descriptor(), FileNameOfPath(at), at);
       ownersShown = OpenItemShowsTrueOwners(folders.Descriptor());
     }
-  } catch (const KvError&) {
-    throw KvFolderMovedError(JobFolderNotOpenedText(path), EIO);
+  } catch (const KvError& error) {
+    throw KvFolderMovedError(JobFolderNotOpenedText(path), error.ErrorCode() != 0 ? error.ErrorCode() : EIO);
   }
   if (look.Absent() || look.IsFolder()) throw KvFolderMovedError(JobFolderNotOpenedText(path), ENOENT);
   throw KvFolderMovedError(InTheWayText(path, at, look, ownersShown),

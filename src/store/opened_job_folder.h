@@ -27,8 +27,8 @@ class OpenedJobFolder {
   // way: naming what stands there (a link, a file) and, where the place shows
   // true owners, its owner, its error code ELOOP for a link and ENOTDIR for
   // anything else; JobFolderNotOpenedText, with ENOENT, where nothing stands
-  // there. KvInOutError with the open's error when it cannot be opened
-  // otherwise.
+  // there (with the look's error where that look failed). KvInOutError with
+  // the open's error when it cannot be opened otherwise.
   OpenedJobFolder(const std::string& dataRoot, int folderNumber);
   // The same for the job folder at folderPath (<root>/Data/Data_0007), the
   // data root being the folder two above it; a path that lies in no data
