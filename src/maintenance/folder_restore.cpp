@@ -34,6 +34,7 @@
 #include "store/folder_swap_record.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
+#include "store/lists_in_opened_folder.h"
 #include "store/staging_folder_clearing.h"
 
 namespace kv {
@@ -186,15 +187,18 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
   // The folder whose jobs the restore looks at, and whose free lock files it
   // deletes: opened once the leftovers of an earlier run are put right.
   std::unique_ptr<OpenedDataFolder> opened;
-  // Its job list, read by its name, which writes nothing (a folder that is
-  // missing is told as its list's absence); what a held read deletes beside
-  // it is deleted in the folder as opened.
+  // Its job list, read and held in the folder as opened, never where a link
+  // another member put at its name, or at Data's, leads: the list held keeps
+  // the jobs of that folder from being added to. A folder that is missing is
+  // told as its list's absence; anything else at a name on the way, as what
+  // it is (RaiseUnlessOpened).
   auto readJobList = [&](FileVariable& listFile, bool keepOpen) {
+    if (!opened->Opened() && opened->Folder().OpenError() == ENOENT) return kFileOpenNotFound;
+    opened->RaiseUnlessOpened();
     TJobList jobs;
     int used = 0;
     int free = 0;
-    return ReadJobDirectory(listFile, dataRoot, folderNumber, jobs, used, free, keepOpen,
-                            opened->Opened() ? opened->PathThroughIt() : std::string());
+    return ReadJobListIn(listFile, opened->Folder(), jobs, used, free, keepOpen);
   };
   auto stoppedText = [&](const KvFolderMovedError& e, bool copyLeft) {
     return opened && opened->Opened() ? opened->StoppedText(e.what(), "restore", copyLeft)

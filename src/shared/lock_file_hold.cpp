@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/file_system_facts.h"
 #include "platform/fresh_status.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
@@ -594,6 +595,56 @@ HoldReach TakeLockFileOnce(const std::string& path, FileVariable& lockFile) {
 HoldReach TakeLockFileOnceAt(int folderFd, const std::string& name, const std::string& shownPath,
                              FileVariable& lockFile) {
   return TakeClaimIn({folderFd, name, shownPath}, lockFile);
+}
+
+std::string HolderOfLockFile(const std::string& path) {
+  const OpenFolder parent(OpenFolderOfPath(path));
+  const ClaimPlace place{parent.fd, LeafOf(path), path};
+  posix::FileStatus there;
+  if (const posix::Result looked = posix::FreshStatusAt(place.parentFd, place.name, false, there);
+      !looked.Ok()) {
+    if (looked.error == ENOENT) return {};
+    RaiseErrno(looked.error);
+  }
+  if (there.type == posix::FileType::Regular && there.size == 0) return {};
+  if (there.type != posix::FileType::Directory) RaiseNotALock(place.shown, there.owner);
+  int error = 0;
+  const OpenFolder claim(OpenClaim(place.parentFd, place.name, error));
+  if (claim.fd < 0) {
+    if (error == ENOENT) return {};
+    if (error == ELOOP || error == ENOTDIR) RaiseNotALock(place.shown, there.owner);
+    RaiseErrno(error);
+  }
+  // The name a lease gives is its maker's to choose; where the place shows
+  // who made it, that is told instead.
+  const bool ownersShown = OpenItemShowsTrueOwners(claim.fd);
+  std::vector<posix::DirectoryEntry> entries;
+  if (const posix::Result listed = posix::ListDirectoryOfDescriptor(claim.fd, entries); !listed.Ok())
+    RaiseErrno(listed.error);
+  bool anyLease = false;
+  for (const posix::DirectoryEntry& entry : entries) {
+    if (!StartsWith(entry.name, kLeasePrefix)) continue;
+    anyLease = true;
+    std::int64_t m = 0;
+    if (JudgeLease(place, claim.fd, entry.name, m) != LeaseState::Live) continue;
+    if (ownersShown) {
+      posix::FileStatus lease;
+      if (const posix::Result looked = posix::StatusAt(claim.fd, entry.name, false, lease); !looked.Ok())
+        RaiseErrno(looked.error);
+      return OwnerNameOf(lease.owner);
+    }
+    // "H.<way>.<random>.<user>"
+    const std::size_t wayEnd = entry.name.find('.', sizeof kLeasePrefix - 1);
+    const std::size_t randomEnd = wayEnd == std::string::npos ? wayEnd : entry.name.find('.', wayEnd + 1);
+    if (randomEnd != std::string::npos && randomEnd + 1 < entry.name.size())
+      return entry.name.substr(randomEnd + 1);
+  }
+  if (anyLease) return {};
+  // A taker between its mkdir and its lease.
+  const std::int64_t leaseNs = static_cast<std::int64_t>(CurrentHoldTiming().leaseMs) * 1000000;
+  if (ServerNowNanoseconds(place.parentFd, place.shownParent(), true) - NanosecondsOf(there) > leaseNs)
+    return {};
+  return ownersShown ? OwnerNameOf(there.owner) : std::string();
 }
 
 HolderLook LockFileHolder(const std::string& path) {

@@ -137,6 +137,15 @@ HolderLook LockFileHolderAtLookingOnly(int folderFd, const std::string& name, co
 // clear a folder of the claims nobody holds).
 HolderLook DeleteLockFileUnlessHeldAt(int folderFd, const std::string& name, const std::string& shownPath);
 
+// Who holds the claim at path, only looked at (nothing made, broken or
+// deleted): the owner of its live lease where the place shows true owners,
+// else the user the lease's name gives; for a claim whose taker has not yet
+// made its lease in it, the claim's owner the same way. Empty when nobody
+// holds it now, or an earlier version's lock file holds it (which names
+// nobody). A look that fails raises; junk at the name raises
+// KvNotAPlainFileError.
+std::string HolderOfLockFile(const std::string& path);
+
 // Lets go of a claim taken by TakeLockFileOnce: its lease deleted while its
 // name still names it, then the claim. Nothing is deleted through a name that
 // no longer leads to ours.

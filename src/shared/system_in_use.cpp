@@ -31,9 +31,26 @@ std::string SystemInUseFilePath(const std::string& systemFolder) {
   return SystemFile(systemFolder, kSystemInUseFileName);
 }
 
-std::string SystemHeldBySetupOrRemovalText() {
-  return "Kelvatro cannot be started now: setup or the uninstaller is working on this Kelvatro system.  "
-         "Please try again once it has finished.";
+std::string SystemTestClaimHeldText(const std::string& systemFolder, const std::string& holder) {
+  const std::string claim = TestFilePath(systemFolder);
+  if (holder.empty())
+    return "Kelvatro cannot be started now: the claim that setup and the uninstaller take while they work on "
+           "this Kelvatro system (" +
+           claim + ") stayed held while Kelvatro waited.  Please try again once it has been let go.";
+  return "Kelvatro cannot be started now: " + holder +
+         " holds this Kelvatro system with the claim that setup and the uninstaller take while they work on "
+         "it (" +
+         claim + ").  Please try again once " + holder + " has let it go.";
+}
+
+std::string SystemTestClaimHeldText(const std::string& systemFolder) {
+  std::string holder;
+  try {
+    holder = HolderOfLockFile(TestFilePath(systemFolder));
+  } catch (const KvError&) {
+    // Told without a name: the claim was held through every wait all the same.
+  }
+  return SystemTestClaimHeldText(systemFolder, holder);
 }
 
 SystemInUseLock::~SystemInUseLock() { Release(); }

@@ -33,7 +33,8 @@ std::string SystemInUseFilePath(const std::string& systemFolder);
 // What a program that starts meets.
 enum class TProgramHold {
   Held,
-  // A setup's test or a removal held the system through all the waits.
+  // The claim that setup's test and a removal take stayed held through all
+  // the waits, by whoever took it.
   HeldBySetupOrRemoval,
   // The lease cannot be made (see above): the program is told why.
   CannotBeHad,
@@ -83,9 +84,14 @@ class SystemInUseLock {
   HeldLockFileMark sharedMark_;  // of the lease, while held
 };
 
-// What a program tells when a setup's test or a removal held the system
-// through every wait.
-std::string SystemHeldBySetupOrRemovalText();
+// What a program tells when the claim InUseTest.Lck of the system in
+// systemFolder, which setup's test and the uninstaller take, stayed held
+// through every wait: naming holder, who holds it (HolderOfLockFile), where
+// that is known. Whoever holds it, setup or any other program of theirs,
+// the text is true.
+std::string SystemTestClaimHeldText(const std::string& systemFolder, const std::string& holder);
+// The same, asking who holds it now; a look that fails tells it unnamed.
+std::string SystemTestClaimHeldText(const std::string& systemFolder);
 
 enum class TSystemUse {
   NotInUse,

@@ -1,14 +1,21 @@
 #include "store/job_locks.h"
 
 #include <cerrno>
+#include <memory>
 #include <string>
 
+#include "platform/fresh_status.h"
+#include "platform/posix_io.h"
+#include "shared/call_failure.h"
+#include "shared/errno_error.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/lock_file_hold.h"
 #include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/scope_exit.h"
 #include "shared/share_mode.h"
 #include "shared/user_messages.h"
 #include "store/folder_restore_lock.h"
@@ -25,22 +32,68 @@ namespace {
 
 enum class LockOutcome { Taken, Held, FolderInUse, Failed };
 
-// Whether the lock file's name still leads to the file we hold. A look that
-// fails goes through the file layer's retry rule, as every other look does:
-// one that may pass is tried again, and one that cannot, or does not pass,
-// is raised.
-bool LockFileStillNamed(const FileVariable& lockFile) {
+// The job's folder, opened beneath the data tree for one try at its lock,
+// that try alone: the take's own retry rule waits for a folder that may be
+// back in a moment. One missing (between a swap's two renames) raises
+// ENOENT, as a lock in it would, and a look that failed its error; a link, a
+// file or anything else a member put at a name on the way raises
+// KvFolderMovedError naming it and its owner, and nothing is made behind it.
+std::unique_ptr<const OpenedJobFolder> OpenFolderForOneTry(const std::string& dataRoot, int folderNumber) {
+  const ScopedSingleTries once;
+  try {
+    return std::make_unique<const OpenedJobFolder>(dataRoot, folderNumber);
+  } catch (const KvFolderMovedError& error) {
+    // Only what stands at a name refuses at once; a missing folder, or a
+    // look at the name that failed, goes through the take's retry rule.
+    if (error.ErrorCode() != ELOOP && error.ErrorCode() != ENOTDIR) RaiseErrno(error.ErrorCode());
+    throw;
+  }
+}
+
+// Whether the lock's name in the job's folder as opened still leads to the
+// lease we hold, and the folder's names to that folder. A look that fails
+// goes through the file layer's retry rule, as every other look does: one
+// that may pass is tried again, and one that cannot, or does not pass, is
+// raised.
+bool LeaseStillNamed(const OpenedJobFolder& folder, const std::string& claim, const FileVariable& lockFile) {
+  const std::string lease = FileNameOfPath(lockFile.Name());
   bool named = false;
-  RetryWhileFailureCanPass(&RetryPolicy::shortPauseMs, [&] { named = NameStillNamesOpenFile(lockFile); });
+  RetryWhileFailureCanPass(&RetryPolicy::shortPauseMs, [&] {
+    named = false;
+    posix::FileStatus held;
+    if (const posix::Result looked = posix::FreshStatusOfDescriptor(lockFile.Handle(), held); !looked.Ok()) {
+      if (LookTakesAsAbsent(ClassifyCallFailure(looked.error))) return;
+      RaiseErrno(looked.error);
+    }
+    const posix::Result opened =
+        posix::OpenAt(folder.Folder().Descriptor(), claim,
+                      posix::kOpenPathOnly | posix::kOpenDirectory | posix::kOpenNoFollow);
+    if (!opened.Ok()) {
+      if (LookTakesAsAbsent(ClassifyCallFailure(opened.error))) return;
+      RaiseErrno(opened.error);
+    }
+    const int claimFd = static_cast<int>(opened.value);
+    const ScopeExit closer([claimFd] { posix::Close(claimFd); });
+    posix::FileStatus there;
+    if (const posix::Result looked = posix::FreshStatusAt(claimFd, lease, false, there); !looked.Ok()) {
+      if (LookTakesAsAbsent(ClassifyCallFailure(looked.error))) return;
+      throw KvInOutError(FileLookFailedText(lockFile.Name()) + "\r\n" + posix::ErrorText(looked.error),
+                         looked.error);
+    }
+    named = there.device == held.device && there.inode == held.inode && folder.IsAtItsName();
+  });
   return named;
 }
 
-// Takes the lock file into lockFile. Another user's hold is waited for like
+// Takes the job's lock into lockFile, in the job's folder opened beneath the
+// data tree (folder receives it), never where a link a member put at a name
+// on the way leads: one found there refuses the opening at once, naming it
+// and its owner, with no claim made. Another user's hold is waited for like
 // the file layer's exclusive opens; any other failure goes through the file
 // layer's retry rule (one that may pass is tried again, one that cannot ends
 // it at once), and failure then names the lock file and the reason. The lock
-// is ours only while the name still names the file we hold: the open refuses
-// any other file as held.
+// is ours only while the name still names the lease we hold, in the folder
+// that still stands at its name.
 //
 // A restore or an upgrade of the folder swaps the whole folder while it holds
 // the folder's restore lock, after its last probe of the job locks. So the
@@ -48,24 +101,33 @@ bool LockFileStillNamed(const FileVariable& lockFile) {
 // begins after our lock sees it and refuses, and one that holds the folder's
 // lock now makes us let ours go and wait as for a held job. A missing folder
 // (between a swap's two renames) is that too while the lock is held. The lock
-// counts as taken only when, after that probe, the name still names the file
-// we hold: a restore that deleted the lock file as free between our open and
-// our locks, or carried it away in its swap, has let go of the folder by then.
-LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const std::string& path,
-                         FileVariable& lockFile, HeldLockFileMark& mark, std::string& failure) {
+// counts as taken only when, after that probe, the name still names the lease
+// we hold: a restore that deleted the claim as free between our take and our
+// probe, or carried it away in its swap, has let go of the folder by then,
+// and the next try opens the folder that stands at the name now.
+LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, int jobNumber, FileVariable& lockFile,
+                         HeldLockFileMark& mark, std::unique_ptr<const OpenedJobFolder>& folder,
+                         std::string& failure) {
   const RetryPolicy policy = CurrentRetryPolicy();
+  const std::string path = JobLockFilePathUnder(dataRoot, folderNumber, jobNumber);
+  const std::string claim = FileNameOfPath(path);
   for (int held = 0;;) {
     bool taken = false;
     LockOutcome wait = LockOutcome::Held;
+    std::string inTheWay;
     try {
       RetryFileOperation(
           policy.shortPauseMs,
           [&] { return "The following file could not be opened with Rewrite: \r\n" + path; },
           [&] {
             wait = LockOutcome::Held;
+            folder.reset();
             try {
-              OpenLockFileOnce(path, lockFile);
+              folder = OpenFolderForOneTry(dataRoot, folderNumber);
+              TakeLockFileOnceAt(folder->Folder().Descriptor(), claim, path, lockFile);
               taken = true;
+            } catch (const KvFolderMovedError& error) {
+              inTheWay = error.Message();
             } catch (const KvError& error) {
               CloseFileIgnoringErrors(lockFile);
               // A holder is waited for below, not retried as a failure.
@@ -78,6 +140,11 @@ LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const st
       failure = WithOwnerOfRefusedLockFile(error.Message(), error.ErrorCode(), path);
       return LockOutcome::Failed;
     }
+    if (!inTheWay.empty()) {
+      folder.reset();
+      failure = inTheWay;
+      return LockOutcome::Failed;
+    }
     if (taken) {
       bool folderInUse = false;
       bool probed = false;
@@ -85,12 +152,12 @@ LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const st
         folderInUse = FolderRestoreLockHeld(dataRoot, folderNumber);
         probed = true;
         // Only now is it known that no restore or upgrade of the folder can
-        // still delete or carry away the lock file we took: one that
-        // deleted it while we opened it has let the folder go since. A lock
-        // on a file that the name no longer leads to keeps nobody out.
-        // The mark is read while the name is known to lead to our file:
+        // still delete or carry away the claim we took: one that deleted
+        // it while we took it has let the folder go since. A lease that the
+        // name no longer leads to keeps nobody out.
+        // The mark is read while the name is known to lead to our lease:
         // what a save asks later (HeldLockFileStands).
-        if (!folderInUse && LockFileStillNamed(lockFile)) {
+        if (!folderInUse && LeaseStillNamed(*folder, claim, lockFile)) {
           mark = MarkOfHeldLockFile(lockFile);
           return LockOutcome::Taken;
         }
@@ -102,13 +169,16 @@ LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, const st
             probed ? "Job could not be locked while its lock file could not be looked at.\r\n" + path
                    : std::string(
                          "Job could not be locked while the folder's restore lock could not be probed."));
-        ReleaseLockFile(lockFile);
+        ReleaseLockFileAt(folder->Folder().Descriptor(), claim, lockFile);
+        folder.reset();
         return LockOutcome::Failed;
       }
-      // Let go; a file that is no longer the lock file at the name is not deleted.
-      ReleaseLockFile(lockFile);
+      // Let go through the folder as opened; a lease that is no longer at
+      // the claim's name there is not deleted.
+      ReleaseLockFileAt(folder->Folder().Descriptor(), claim, lockFile);
       wait = folderInUse ? LockOutcome::FolderInUse : LockOutcome::Held;
     }
+    folder.reset();
     if (++held >= policy.probes || RetryStopRequested()) return wait;
     RetryPause(policy.probePauseMs);
   }
@@ -140,8 +210,8 @@ bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileV
     return false;
   }
   std::string failure;
-  switch (TakeLockFile(dataRoot, folderNumber, JobLockFilePathUnder(dataRoot, folderNumber, jobNumber),
-                       lockFile, mark, failure)) {
+  std::unique_ptr<const OpenedJobFolder> folder;
+  switch (TakeLockFile(dataRoot, folderNumber, jobNumber, lockFile, mark, folder, failure)) {
     case LockOutcome::Taken:
       break;
     case LockOutcome::Held:
@@ -156,13 +226,12 @@ bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileV
       return false;
   }
   // What cut-short saves and nests left is put right in the job's folder as
-  // opened beneath the data tree, never where a link at its name leads. A
-  // failure here is met again, and reported, by the job's next read or save.
+  // opened for the lock, never where a link at its name leads. A failure
+  // here is met again, and reported, by the job's next read or save.
   try {
-    const OpenedJobFolder folder(dataRoot, folderNumber);
-    CompleteInterruptedJobSave(folder, jobNumber);
-    RemoveAbandonedJobSaveFiles(folder, jobNumber);
-    RemoveStaleNestingWorkFiles(folder.Through(), jobNumber);
+    CompleteInterruptedJobSave(*folder, jobNumber);
+    RemoveAbandonedJobSaveFiles(*folder, jobNumber);
+    RemoveStaleNestingWorkFiles(folder->Through(), jobNumber);
   } catch (const KvError&) {
   }
   return true;

@@ -22,7 +22,12 @@ namespace kv {
 // file, a lock file nobody holds is deleted by the look).
 bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber);
 
-// Takes the job's lock into lockFile and keeps it open. Waits while another
+// Takes the job's lock into lockFile and keeps it open, in the job's folder
+// opened beneath the data tree with no link followed at any part: a link, a
+// file or anything else another member put at the folder's name or at
+// Data's gets no claim, and the opening returns false at once after "Job
+// could not be locked." and a text naming what stands there and its owner,
+// with a beep. Waits while another
 // user holds it, within the file layer's limits, and returns false after the
 // restart advice "Job could not be locked." with a beep when it stays held.
 // The folder's restore lock is probed after the job's lock is taken: while a

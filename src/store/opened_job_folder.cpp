@@ -1,7 +1,11 @@
 #include "store/opened_job_folder.h"
 
+#include <cerrno>
 #include <utility>
 
+#include "platform/file_system_facts.h"
+#include "platform/posix_environment.h"
+#include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
@@ -28,6 +32,69 @@ std::string JobFolderMovedText(const std::string& folderPath, const std::string&
 
 namespace {
 
+std::string OwnerName(unsigned owner) {
+  const std::string name = posix::UserNameOfId(owner);
+  return name.empty() ? "the user numbered " + std::to_string(owner) : name;
+}
+
+// What stands at the name at, where the way to the job's folder (folderPath)
+// needs a folder: a link, which is not followed, a file, or something else;
+// with its owner where the place shows true owners.
+std::string InTheWayText(const std::string& folderPath, const std::string& at, const NameLook& look,
+                         bool ownersShown) {
+  const posix::FileType type = look.Status().type;
+  std::string text = "The job's folder " + folderPath + " could not be opened: " +
+                     (type == posix::FileType::Link      ? "a link"
+                      : type == posix::FileType::Regular ? "a file"
+                                                         : "something other than a folder") +
+                     " stands at " + (at == folderPath ? "its name" : at + ", a folder on its way") +
+                     (type == posix::FileType::Link ? ", which is not followed." : ".");
+  if (ownersShown) {
+    const std::string owner = OwnerName(look.Status().owner);
+    text += "  It belongs to " + owner + ".  Ask " + owner +
+            " or the administrator of the computer to remove it.";
+  }
+  return text + "  Nothing of the job has been written.";
+}
+
+// Why the job's folder at path could not be opened beneath the data root,
+// told as KvFolderMovedError: naming what stands at the first name on the
+// way that holds no folder (ELOOP for a link, ENOTDIR for anything else),
+// or, where nothing stands there or the look fails, JobFolderNotOpenedText
+// (ENOENT, or the failed look's error). Looked at with no link followed,
+// only for the telling.
+[[noreturn]] void RaiseNotOpened(const std::string& dataRoot, const std::string& path) {
+  std::string at;
+  NameLook look = NameLook::NotFound();
+  bool ownersShown = false;
+  try {
+    const OpenedFoldersFolder above(dataRoot);
+    const OpenedFolder& folders = above.folders;
+    if (!above.system.Opened()) {
+      std::string parent;
+      bool noParent = false;
+      SplitParentFolder(dataRoot, parent, noParent);
+      at = dataRoot;
+      look = LookUpName(dataRoot, false);
+      ownersShown = PathShowsTrueOwners(noParent ? "." : parent);
+    } else if (!folders.Opened()) {
+      at = folders.Path();
+      look = LookUpNameAt(above.system.Descriptor(), FileNameOfPath(at), at);
+      ownersShown = OpenItemShowsTrueOwners(above.system.Descriptor());
+    } else {
+      const std::string below = PathBelowFolders(folders, path);
+      at = folders.Path() + "/" + below.substr(0, below.find('/'));
+      look = LookUpNameAt(folders.Descriptor(), FileNameOfPath(at), at);
+      ownersShown = OpenItemShowsTrueOwners(folders.Descriptor());
+    }
+  } catch (const KvError& error) {
+    throw KvFolderMovedError(JobFolderNotOpenedText(path), error.ErrorCode() != 0 ? error.ErrorCode() : EIO);
+  }
+  if (look.Absent() || look.IsFolder()) throw KvFolderMovedError(JobFolderNotOpenedText(path), ENOENT);
+  throw KvFolderMovedError(InTheWayText(path, at, look, ownersShown),
+                           look.Status().type == posix::FileType::Link ? ELOOP : ENOTDIR);
+}
+
 // The data root two folders above a job's folder; empty for none.
 std::string DataRootAbove(const std::string& folderPath) {
   const std::size_t folderSlash = folderPath.rfind('/');
@@ -42,7 +109,7 @@ std::unique_ptr<const OpenedFolderBelowData> OpenBelowData(const std::string& da
   try {
     return std::make_unique<const OpenedFolderBelowData>(dataRoot, path);
   } catch (const KvFolderMovedError&) {
-    throw KvFolderMovedError(JobFolderNotOpenedText(path));
+    RaiseNotOpened(dataRoot, path);
   }
 }
 

@@ -23,9 +23,12 @@ namespace kv {
 class OpenedJobFolder {
  public:
   // Opens the folder folderNumber under dataRoot. Raises KvFolderMovedError
-  // (JobFolderNotOpenedText) when nothing, or something other than a folder,
-  // stands at a name on the way; KvInOutError with the open's error when it
-  // cannot be opened otherwise.
+  // when nothing, or something other than a folder, stands at a name on the
+  // way: naming what stands there (a link, a file) and, where the place shows
+  // true owners, its owner, its error code ELOOP for a link and ENOTDIR for
+  // anything else; JobFolderNotOpenedText, with ENOENT, where nothing stands
+  // there (with the look's error where that look failed). KvInOutError with
+  // the open's error when it cannot be opened otherwise.
   OpenedJobFolder(const std::string& dataRoot, int folderNumber);
   // The same for the job folder at folderPath (<root>/Data/Data_0007), the
   // data root being the folder two above it; a path that lies in no data

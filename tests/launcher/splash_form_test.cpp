@@ -10,6 +10,7 @@
 #include <QFont>
 #include <cerrno>
 
+#include "platform/posix_environment.h"
 #include "shared/system_in_use.h"
 #include "support/fake_sleeper.h"
 #include "support/form_text_fit.h"
@@ -79,7 +80,8 @@ TEST_F(SplashFormTest, ALauncherThatSetupKeepsOutStartsNothingAndSaysWhy) {
   ASSERT_TRUE(removal.HoldExclusive(system));
   FakeSleeper sleeper;
   auto splash = RunLauncher({});
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{SystemHeldBySetupOrRemovalText()});
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{SystemTestClaimHeldText(
+                                  system, posix::UserNameOfId(posix::EffectiveUserId()))});
   EXPECT_EQ(splash->Launch().State(), TLaunchState::NotStarted);
   EXPECT_FALSE(standIn.Recorded());
 }

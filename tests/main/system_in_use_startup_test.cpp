@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "main/main_window_fixture.h"
+#include "platform/posix_environment.h"
 #include "shared/system_in_use.h"
 
 namespace kv::test {
@@ -43,7 +44,8 @@ TEST_F(MainWindowTest, AStartThatSetupKeepsOutIsToldAndCloses) {
   ASSERT_TRUE(removal.HoldExclusive(root.Path()));
   window = std::make_unique<TfrmMain>(LauncherEnvironment());
   EXPECT_TRUE(window->AbortApp());
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{SystemHeldBySetupOrRemovalText()});
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{SystemTestClaimHeldText(
+                                  root.Path(), posix::UserNameOfId(posix::EffectiveUserId()))});
   window->show();
   ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
   removal.Release();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "store/material_types.h"
+#include "support/call_reaches_file.h"
 #include "support/fake_sleeper.h"
 #include "support/lock_holder_process.h"
 #include "support/scripted_user_messages.h"
@@ -963,7 +965,16 @@ TEST_F(FolderBackupRestore, AJobHeldByAnotherProgramKeepsTheFolderWhateverItsLis
       {"the list is missing", [&](posix::FaultInjector&) { std::filesystem::remove(list); },
        RestoreResult::Failed, "The file was not found."},
       {"the list cannot be opened",
-       [&](posix::FaultInjector& f) { f.Fail(posix::Call::Open, EIO, 1 << 30, 1, list); },
+       [&](posix::FaultInjector& f) {
+         // Every open of the list after the next, however the restore
+         // reaches it.
+         // (The injector copies its watcher at each call: the count lives
+         // beside it.)
+         f.Watch(posix::Call::Open, [&f, &list, passed = std::make_shared<int>(0)](const std::string& path) {
+           if (test::CallReachesFile(path, list) && (*passed)++ >= 1)
+             f.Fail(posix::Call::Open, EIO, 1, 0, path);
+         });
+       },
        RestoreResult::Failed, "could not be determined"},
   };
   for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "shared/share_locks.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
+#include "support/call_reaches_file.h"
 #include "support/fake_sleeper.h"
 #include "support/temp_folder.h"
 
@@ -81,7 +83,7 @@ TEST(RestoreOfHeldJobs, AnOpenerReadingTheJobListBesideAnyOpenOfItIsAUserOfTheFo
     folder.PutBack();
     posix::FaultInjector counter;
     counter.Pretend(posix::Call::Sync, 1 << 30);
-    counter.Watch(posix::Call::Open, [&](const std::string& path) { opens += path == list ? 1 : 0; });
+    counter.Watch(posix::Call::Open, [&](const std::string& path) { opens += CallReachesFile(path, list); });
     ASSERT_EQ(
         RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, root.Path(), kRestoredFolder, "Shop")
             .Result,
@@ -100,9 +102,16 @@ TEST(RestoreOfHeldJobs, AnOpenerReadingTheJobListBesideAnyOpenOfItIsAUserOfTheFo
       {
         posix::FaultInjector faults;
         faults.Pretend(posix::Call::Sync, 1 << 30);
-        faults.Before(
-            posix::Call::Open, [&] { EXPECT_EQ(OpenFileForSharedReading(list, 1, opener), kFileOpenDone); },
-            at, list);
+        // However the restore reaches the list; the opener's own open is
+        // not one of the restore's.
+        int seen = 0;
+        bool opening = false;
+        faults.Watch(posix::Call::Open, [&](const std::string& path) {
+          if (opening || !CallReachesFile(path, list) || seen++ != at) return;
+          opening = true;
+          EXPECT_EQ(OpenFileForSharedReading(list, 1, opener), kFileOpenDone);
+          opening = false;
+        });
         outcome = RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, root.Path(),
                                            kRestoredFolder, "Shop");
       }
@@ -122,6 +131,46 @@ TEST(RestoreOfHeldJobs, AnOpenerReadingTheJobListBesideAnyOpenOfItIsAUserOfTheFo
       EXPECT_EQ(SpareNamesBesideFolder(root.Path()), std::vector<std::string>{});
     }
   }
+}
+
+// Another member renames the folder aside and puts at its name a link to a
+// copy of theirs just as the restore comes to read its job list, which a
+// user adding a job to the folder holds. The list read and held is the one
+// in the folder the restore opened, never the copy's behind the link: the
+// restore meets the user's hold and says a job of the folder is in use, and
+// changes nothing, here or behind the link.
+TEST(RestoreOfHeldJobs, TheJobListReadIsTheFoldersAsOpenedNotOneWhereAMembersLinkLeads) {
+  namespace fs = std::filesystem;
+  TempFolder root;
+  TempFolder elsewhere;
+  const RestorableFolder folder(root.Path());
+  const std::string live = GetFolderDirectory(root.Path(), kRestoredFolder);
+  const std::string list = GetJobDirectoryPath(root.Path(), kRestoredFolder);
+  const std::string theirs = elsewhere.Path() + "/" + fs::path(live).filename().string();
+  fs::copy(live, theirs, fs::copy_options::recursive);
+  const FolderTree theirsBefore = TreeOf(theirs);
+  FakeSleeper sleeper;
+  FileVariable adder(FileKind::Untyped);
+  ASSERT_EQ(OpenFileExclusively(list, 1, false, false, adder), kFileOpenDone);
+  bool linked = false;
+  RestoreOutcome outcome;
+  {
+    posix::FaultInjector faults;
+    faults.Pretend(posix::Call::Sync, 1 << 30);
+    faults.Watch(posix::Call::Open, [&](const std::string& path) {
+      if (linked || !CallReachesFile(path, list)) return;
+      linked = true;
+      fs::rename(live, live + " moved");
+      fs::create_directory_symlink(theirs, live);
+    });
+    outcome =
+        RestoreFolderFromArchive(folder.Archive(), kCurrentDataVersion, root.Path(), kRestoredFolder, "Shop");
+  }
+  CloseFileIgnoringErrors(adder);
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(outcome.Result, RestoreResult::JobsInUse) << outcome.Details;
+  EXPECT_EQ(TreeOf(live + " moved"), folder.Old());
+  EXPECT_EQ(TreeOf(theirs), theirsBefore);
 }
 
 }  // namespace

@@ -13,11 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix_environment.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"
+#include "support/shop_users.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -171,6 +173,60 @@ TEST(SystemInUseTest, AProgramIsSeenThroughEveryWayIn) {
     EXPECT_TRUE(program.RenewIfLost());
     program.Release();
     EXPECT_EQ(FindSystemUse(runsInView ? system.Path() : view.Path()), TSystemUse::NotInUse);
+  }
+}
+
+// A program kept out through every wait by the claim that setup's test and
+// the uninstaller take is told who holds it, whoever that is: a program of
+// this user's, or one of another member's on another computer (its lease
+// renewed there, and the name in the lease's own name not the owner's: the
+// place shows who made it). Once nobody holds it, nobody is named.
+TEST(SystemInUseTest, AProgramKeptOutIsToldWhoHoldsTheClaimOfSetupAndTheUninstaller) {
+  if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  ShopUsers users;
+  ASSERT_TRUE(users.Made());
+  TempFolder system;
+  const std::string claim = system / "InUseTest.Lck";
+  const std::string me = posix::UserNameOfId(posix::EffectiveUserId());
+  ASSERT_FALSE(me.empty());
+  struct Case {
+    const char* holder;
+    std::function<void(SystemInUseLock&)> take;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"a program of this user's",
+       [&](SystemInUseLock& setup) { ASSERT_TRUE(setup.HoldExclusive(system.Path())); }, me},
+      {"another member's program on another computer",
+       [&](SystemInUseLock&) {
+         ASSERT_EQ(::mkdir(claim.c_str(), 0770), 0);
+         const std::string lease = claim + "/H.0000000000000000.0123456789abcdef." + users.First();
+         WriteFileBytes(lease, "Kelvatro hold\r\n");
+         ASSERT_EQ(::chown(lease.c_str(), ShopUsers::IdOf(users.Second()), users.GroupId()), 0);
+       },
+       users.Second()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holder);
+    SystemInUseLock setup;
+    c.take(setup);
+    SystemInUseLock program;
+    {
+      FakeSleeper sleeper;
+      EXPECT_EQ(program.HoldSharedForProgram(system.Path()), TProgramHold::HeldBySetupOrRemoval);
+    }
+    EXPECT_EQ(SystemTestClaimHeldText(system.Path()),
+              "Kelvatro cannot be started now: " + c.told +
+                  " holds this Kelvatro system with the claim that setup and the uninstaller take while they "
+                  "work on it (" +
+                  claim + ").  Please try again once " + c.told + " has let it go.");
+    setup.Release();
+    std::filesystem::remove_all(claim);
+    EXPECT_EQ(
+        SystemTestClaimHeldText(system.Path()),
+        "Kelvatro cannot be started now: the claim that setup and the uninstaller take while they work on "
+        "this Kelvatro system (" +
+            claim + ") stayed held while Kelvatro waited.  Please try again once it has been let go.");
   }
 }
 

@@ -4,6 +4,7 @@
 #include "store/job_locks.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QProcess>
 #include <QStringList>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/retry_policy.h"
@@ -20,6 +22,7 @@
 #include "store/folder_restore_lock.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
+#include "support/members_link_at_every_call.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -165,6 +168,69 @@ TEST_F(JobLocksTest, LockInAMissingFolderIsToldAfterTheRetriesWithTheFileAndTheR
       << messages.Texts()[0];
   EXPECT_EQ(messages.Beeps(), 1);
   EXPECT_EQ(sleeper_.Pauses(), std::vector<int>(17, 1000));
+}
+
+// Another member renames the job's folder, or Data on its way, aside and
+// puts a link to a folder elsewhere at its name, or a file: the opening
+// makes no claim where the link leads, is refused at once (no wait: nothing
+// there will become the folder), and says what stands where, and whose it is.
+TEST_F(JobLocksTest, ALinkOrAFileAtAFolderOnTheWayGetsNoClaimAndIsToldWithItsOwner) {
+  namespace fs = std::filesystem;
+  const std::string root = root_.Path();
+  const std::string folder = GetFolderDirectory(root, 7);
+  struct Case {
+    std::string at;  // below the data root
+    bool link;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"Data/Data_0007", true, "a link stands at its name, which is not followed."},
+      {"Data/Data_0007", false, "a file stands at its name."},
+      {"Data", true, "a link stands at " + root + "/Data, a folder on its way, which is not followed."},
+  };
+  const std::string owner = posix::UserNameOfId(posix::EffectiveUserId());
+  ASSERT_FALSE(owner.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.link ? "a link" : "a file") + " at " + c.at);
+    test::TempFolder elsewhere;
+    fs::create_directories(GetFolderDirectory(elsewhere.Path(), 7));
+    const std::string theirs = GetFolderDirectory(elsewhere.Path(), 7);
+    struct stat before {};
+    ASSERT_EQ(::stat(theirs.c_str(), &before), 0);
+    const auto namesBefore = test::EveryNameBelow(elsewhere.Path());
+    const std::string name = root + "/" + c.at;
+    fs::rename(name, name + " moved");
+    if (c.link)
+      fs::create_directory_symlink(elsewhere.Path() + "/" + c.at, name);
+    else
+      test::WriteFileBytes(name, "");
+    sleeper_.Clear();
+    test::ScriptedUserMessages messages;
+    messages.AnswerAllWithDefault();
+    FileVariable lock;
+    EXPECT_FALSE(LockJob(root, 7, 1, lock));
+    EXPECT_FALSE(lock.IsOpen());
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"Job could not be locked.\r\n\r\nThe job's folder " + folder +
+                                       " could not be opened: " + c.told + "  It belongs to " + owner +
+                                       ".  Ask " + owner +
+                                       " or the administrator of the computer to remove it.  Nothing of the "
+                                       "job has been written."});
+    EXPECT_EQ(messages.Beeps(), 1);
+    EXPECT_TRUE(sleeper_.Pauses().empty());
+    // Nothing was made, even for a moment, where the link leads.
+    struct stat after {};
+    ASSERT_EQ(::stat(theirs.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(test::EveryNameBelow(elsewhere.Path()), namesBefore);
+    fs::remove(name);
+    fs::rename(name + " moved", name);
+  }
+  FileVariable lock;
+  ASSERT_TRUE(LockJob(root, 7, 1, lock));
+  TFolderAndJobCombo record = Record(7, 1);
+  UnlockJob(record, lock);
 }
 
 // A restore or upgrade of the folder holds the folder's restore lock while

@@ -40,7 +40,7 @@ bool HoldSystemWhileRunning(std::unique_ptr<SystemInUseLock>& hold, const std::s
         break;
       case TProgramHold::HeldBySetupOrRemoval: {
         const std::string work = WorkOnTheSystem(systemFolder);
-        ShowErrorMessage(work.empty() ? SystemHeldBySetupOrRemovalText() : work);
+        ShowErrorMessage(work.empty() ? SystemTestClaimHeldText(systemFolder) : work);
         return false;
       }
       case TProgramHold::CannotBeHad:
