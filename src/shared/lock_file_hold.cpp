@@ -327,11 +327,6 @@ ClaimState JudgeClaim(const ClaimPlace& place, bool breakDead = true) {
   return ClaimState::Live;
 }
 
-bool ServerOutOfReach(int error) {
-  return error == EIO || error == ENOTCONN || error == EHOSTDOWN || error == EHOSTUNREACH ||
-         error == ETIMEDOUT || error == ECONNABORTED || error == ECONNRESET || error == ENETUNREACH;
-}
-
 // A look at a claim through the file layer's retry rule: a failure that
 // does not pass raises naming the claim (and, where the place's server does
 // not answer, saying so), never "nobody"; junk at the name keeps its text.
@@ -341,13 +336,7 @@ void RetryAsking(const std::string& shown, const std::function<void()>& op) {
   try {
     RetryFileOperation(
         CurrentRetryPolicy().shortPauseMs,
-        [&] {
-          return HolderProbeFailedText(shown) +
-                 (ServerOutOfReach(lastError)
-                      ? "\r\n\r\nThe place that holds it does not answer: its server may be switched off, "
-                        "or out of this computer's reach."
-                      : std::string());
-        },
+        [&] { return HolderProbeFailedText(shown) + ServerNotAnsweringNote(lastError); },
         [&] {
           try {
             op();
@@ -586,6 +575,15 @@ std::string NotALockText(const std::string& path, const std::string& owner) {
 }
 
 std::string NotAPlainFileText(const std::string& path) { return "The following is not a file: \r\n" + path; }
+
+std::string ServerNotAnsweringNote(int error) {
+  const bool outOfReach = error == EIO || error == ENOTCONN || error == EHOSTDOWN || error == EHOSTUNREACH ||
+                          error == ETIMEDOUT || error == ECONNABORTED || error == ECONNRESET ||
+                          error == ENETUNREACH;
+  return outOfReach ? "\r\n\r\nThe place that holds it does not answer: its server may be switched off, "
+                      "or out of this computer's reach."
+                    : std::string();
+}
 
 HoldReach TakeLockFileOnce(const std::string& path, FileVariable& lockFile) {
   const OpenFolder parent(OpenFolderOfPath(path));

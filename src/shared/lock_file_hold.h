@@ -201,6 +201,10 @@ bool HeldLockFileStands(FileVariable& lockFile, const HeldLockFileMark& mark);
 
 // The text of a name where a lock is meant that holds something else.
 std::string NotALockText(const std::string& path, const std::string& owner);
+// What the text of a look that failed with error adds where the error says
+// the place's server does not answer (switched off, out of reach): a look
+// at a hold then tells that, never "held" or "free". Empty otherwise.
+std::string ServerNotAnsweringNote(int error);
 // The older text for a name that is no plain file, for the callers that
 // open files by the names they checked.
 std::string NotAPlainFileText(const std::string& path);

@@ -136,20 +136,36 @@ TSystemUse FindSystemUse(const std::string& systemFolder) {
   // use, or whose run is then refused for another reason, leaves the
   // folder as it was. A run that goes on takes the system's hold itself.
   bool inUse = false;
+  int lastError = 0;
   try {
     RetryFileOperation(
         CurrentRetryPolicy().longPauseMs,
         [&] {
-          return "Whether Kelvatro is in use could not be found out with the following file: \r\n" + path;
+          return "Whether Kelvatro is in use could not be found out with the following file: \r\n" + path +
+                 ServerNotAnsweringNote(lastError);
         },
-        [&] { inUse = SharedOrExclusiveHoldLive(path, TestFilePath(systemFolder)); });
+        [&] {
+          try {
+            inUse = SharedOrExclusiveHoldLive(path, TestFilePath(systemFolder));
+          } catch (const KvError& error) {
+            lastError = error.ErrorCode();
+            throw;
+          }
+        });
   } catch (const KvNotAPlainFileError&) {
     throw;
   } catch (const KvError& error) {
-    // No folder, no system that runs.
-    if (!LookUpName(systemFolder, true).Present() &&
-        (error.ErrorCode() == ENOENT || error.ErrorCode() == ENOTDIR))
-      return TSystemUse::NotInUse;
+    // No folder, no system that runs. Only a name found missing is looked
+    // at again: a place that did not answer is told as it failed, naming
+    // the file, and a look at the folder that fails as well changes nothing
+    // of that.
+    if (error.ErrorCode() != ENOENT && error.ErrorCode() != ENOTDIR) throw;
+    bool folderThere = true;
+    try {
+      folderThere = LookUpName(systemFolder, true).Present();
+    } catch (const KvError&) {
+    }
+    if (!folderThere) return TSystemUse::NotInUse;
     throw;
   }
   return inUse ? TSystemUse::InUse : TSystemUse::NotInUse;

@@ -24,12 +24,19 @@ TJobRefusal Refusal(TJobRefusalKind kind, std::string message = {}) { return {ki
 // Whether another user holds the job's lock. While a restore or an upgrade
 // swaps the folder, the folder may be missing or a claim that nobody may
 // look into may stand at its name: a probe that fails then is no answer,
-// and LockJob, which waits for the swap, answers instead.
+// and LockJob, which waits for the swap, answers instead. When the folder's
+// lock cannot be asked either (a place that does not answer), the look at
+// the job's own lock is told: it names the job's lock and why.
 bool JobIsLockedUnlessSwapped(const std::string& dataRoot, int folderNumber, int jobNumber) {
   try {
     return JobIsLocked(dataRoot, folderNumber, jobNumber);
   } catch (const KvError&) {
-    if (!FolderRestoreLockHeld(dataRoot, folderNumber)) throw;
+    bool swapping = false;
+    try {
+      swapping = FolderRestoreLockHeld(dataRoot, folderNumber);
+    } catch (const KvError&) {
+    }
+    if (!swapping) throw;
     return false;
   }
 }

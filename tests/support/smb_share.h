@@ -184,6 +184,31 @@ class SmbShare {
     return ended;
   }
 
+  // Kills every process of the server (the one that listens, each
+  // connection's own it forked, and the helpers started with its
+  // configuration), as a serving computer switched off: the clients'
+  // connections end, nothing answers at the port, and the clients run on.
+  // The number killed: the one that listens first, then the others, which
+  // would end with it anyway.
+  int KillServer() {
+    const std::string configuration = Base("state/smb.conf");
+    std::vector<long> others;
+    for (const RunningProcess& process : RunningProcesses())
+      if (process.id != server_.processId() &&
+          std::any_of(process.arguments.begin(), process.arguments.end(), [&](const std::string& argument) {
+            return argument.find(configuration) != std::string::npos;
+          }))
+        others.push_back(process.id);
+    int killed = 0;
+    if (server_.state() != QProcess::NotRunning &&
+        ::kill(static_cast<pid_t>(server_.processId()), SIGKILL) == 0)
+      ++killed;
+    server_.waitForFinished(kStartMs);
+    for (const long id : others)
+      if (::kill(static_cast<pid_t>(id), SIGKILL) == 0) ++killed;
+    return killed;
+  }
+
  private:
   static constexpr const char* kBasePrefix = "/tmp/kv-smb-share-test-";
   static std::string Base(const std::string& sub) { return BaseFolder() + "/" + sub; }
