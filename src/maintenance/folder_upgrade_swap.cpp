@@ -18,6 +18,7 @@
 #include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
 #include "shared/string_routines.h"
+#include "shared/server_clock.h"
 #include "store/failed_folder_swap.h"
 #include "store/folder_restore_lock.h"
 #include "store/folder_swap.h"
@@ -37,9 +38,13 @@ namespace {
 void CopyFolderTree(const OpenedFolder& from, const OpenedFolder& to) {
   FolderTreeCopy how;
   how.Mode = GroupSharedMode(0644, false);
-  how.Copies = [](const std::string& name, bool top) { return !(top && IsJobLockFileName(name)); };
-  // A job's claim is a folder: its holder's, never part of the copy.
-  how.CopiesFolder = how.Copies;
+  // A job's claim is a folder: its holder's, never part of the copy; nor is
+  // the file a look at a claim makes beside it for a moment, to read the
+  // server's time.
+  how.Copies = [](const std::string& name, bool top) {
+    return !(top && (IsJobLockFileName(name) || IsServerClockFileName(name)));
+  };
+  how.CopiesFolder = [](const std::string& name, bool top) { return !(top && IsJobLockFileName(name)); };
   how.NotCopied = [](FolderTreeCopy::What what, const std::string& fromFolder, const std::string&,
                      const std::string& name, const KvError*) {
     if (what == FolderTreeCopy::What::Link)
