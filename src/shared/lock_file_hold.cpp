@@ -242,7 +242,9 @@ bool RemoveEmptiedClaim(const ClaimPlace& place, int claimFd) {
 
 // An empty file at the claim's name: an earlier version's lock file. Free
 // when no byte-range lock of this way in holds it and the place lets it be
-// deleted (an SMB server refuses while any client has it open).
+// deleted (an SMB server refuses while any client has it open). One this
+// user may not open cannot be asked for its locks: its refusal is raised
+// (and told with the file's owner), never taken for free.
 bool EarlierLockFileHeld(const ClaimPlace& place, bool deleteWhenFree = true) {
   const posix::Result opened = posix::OpenAt(
       place.parentFd, place.name, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
@@ -254,6 +256,8 @@ bool EarlierLockFileHeld(const ClaimPlace& place, bool deleteWhenFree = true) {
     if (tested.Ok() && conflict) return true;
   } else if (opened.error == ENOENT) {
     return false;
+  } else if (RefusedForRights(opened.error)) {
+    RaiseErrno(opened.error);
   }
   if (!deleteWhenFree) return false;
   const posix::Result deleted = posix::UnlinkAt(place.parentFd, place.name, false);

@@ -80,7 +80,8 @@
 // other: they cannot both hold.
 //
 // An empty file at a claim's name is an earlier version's lock file: free
-// when no byte-range lock holds it and it can be deleted, it is. Anything
+// when no byte-range lock holds it and it can be deleted, it is. One this
+// user may not open cannot be asked: its refusal is raised. Anything
 // else there (a link, a FIFO, a file with bytes) is told naming it and its
 // owner, never taken for a holder.
 #include <cstdint>

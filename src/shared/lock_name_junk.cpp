@@ -23,6 +23,10 @@ std::string KindOf(const posix::FileStatus& status) {
     case posix::FileType::Other:
       return "a FIFO or another special file";
     case posix::FileType::Regular:
+      // An earlier version's lock file is empty: one with bytes is
+      // somebody's file, whatever this user may do with it.
+      if (status.size > 0) return "a file that is no lock of Kelvatro's";
+      break;
     case posix::FileType::Missing:
       break;
   }

@@ -1,16 +1,19 @@
 #pragma once
 // What stands at a lock file's name when it is not a file the hold can use:
 // told naming it and its owner, so that the user knows whom to ask to take
-// it away. A link, a FIFO or a folder there, or another member's file this
-// user may not open, keeps the hold from being had.
+// it away. A link, a FIFO, a file with bytes, a folder this user may not
+// make a lease in, or another member's empty file this user may not open,
+// keeps the hold from being had.
 #include <string>
 
 namespace kv {
 
-// "a link", "a folder", "a FIFO or another special file", or "a file this
-// user may not open", followed by ", owned by " and the owner's name (its
-// number where no name is known); "nothing" when the name is free. A look
-// that fails raises, naming the path.
+// "a link", "a folder", "a FIFO or another special file", "a file that is
+// no lock of Kelvatro's" (one with bytes), or "a file this user may not
+// open" (an empty one, as an earlier version's lock file), followed by
+// ", owned by " and the owner's name (its number where no name is known);
+// "nothing" when the name is free. A look that fails raises, naming the
+// path.
 std::string WhatStandsAtLockName(const std::string& path);
 
 // What a program tells when it cannot hold its system in use (InUse.Lck):

@@ -54,7 +54,10 @@ std::string WithOwnerOfRefusedLockFile(const std::string& message, int error, co
     return message;
   std::string owner = posix::UserNameOfId(status.owner);
   if (owner.empty()) owner = "the user with the number " + std::to_string(status.owner);
-  return message + "\r\n\r\nThe file at that name belongs to " + owner +
+  // A member's folder at the name (a claim this user may not look into) is
+  // told as the folder it is.
+  const char* what = status.type == posix::FileType::Directory ? "folder" : "file";
+  return message + "\r\n\r\nThe " + what + " at that name belongs to " + owner +
          ", not to you, and may not be opened by you: ask " + owner +
          ", or the system's administrator, to delete it.";
 }

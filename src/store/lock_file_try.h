@@ -25,7 +25,8 @@ bool TryLockFileAt(int folderFd, const std::string& name, const std::string& sho
 // A take's failure message, told with the owner of the file at the lock's
 // name (shownPath) where the place refused this user (EACCES, EPERM), it
 // shows true owners and the file is another user's: a member's file with
-// rights for its owner only, say, at the lock's name. Any other failure's
+// rights for its owner only, say, or a member's folder this user may not
+// look into, at the lock's name. Any other failure's
 // message is given back as it is; a look that fails adds nothing.
 std::string WithOwnerOfRefusedLockFile(const std::string& message, int error, const std::string& shownPath);
 

@@ -1,13 +1,17 @@
-// A program's start on a system whose in-use file it cannot hold: something
-// another member put at InUse.Lck (a link, a FIFO, a folder, a file of theirs
-// this user may not open). The program tells the user what stands there and
-// whose it is, and why that matters, rather than running unseen. Run as a
-// real member of the shop's group, with the thing another member's, so that
-// the kernel decides what the program may open.
+// A program's start on a system whose in-use mark it cannot make: something
+// another member put at InUse.Lck (a link, a FIFO, a file of theirs that is
+// no free lock of an earlier version, a folder of theirs this user cannot
+// make a lease in). The program tells the user what stands there and whose
+// it is, and why that matters, rather than running unseen; a folder of
+// leases the group may write, or an earlier version's lock file nobody
+// holds, is no junk: the program holds the system and tells nothing. Run as
+// a real member of the shop's group, with the thing another member's, so
+// that the kernel decides what the program may open.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +25,9 @@
 namespace kv::test {
 namespace {
 
-enum class Junk { Link, Fifo, Folder, OtherMembersFile };
+namespace fs = std::filesystem;
+
+enum class Put { Link, Fifo, EmptyFileOfTheMembersOwn, FileWithBytes, PrivateFolder, ClosedFolder };
 
 class ProgramSystemHoldOfAMember : public testing::Test {
  protected:
@@ -33,29 +39,47 @@ class ProgramSystemHoldOfAMember : public testing::Test {
     ASSERT_EQ(::mkdir(System().c_str(), 02775), 0);
     ASSERT_EQ(::chown(System().c_str(), 0, users_->GroupId()), 0);
     ASSERT_EQ(::chmod(System().c_str(), 02775), 0);
+    // Where a link at the name leads: a folder the first member may write,
+    // so that a take that followed the link would leave its lease there.
+    ASSERT_EQ(::mkdir(Elsewhere().c_str(), 0700), 0);
+    ASSERT_EQ(::chown(Elsewhere().c_str(), ShopUsers::IdOf(users_->First()), users_->GroupId()), 0);
   }
 
   std::string System() const { return root_ / "Morvane"; }
+  std::string Elsewhere() const { return root_ / "elsewhere"; }
   std::string InUse() const { return SystemInUseFilePath(System()); }
 
-  void Put(Junk junk) {
+  // Puts thing at InUse.Lck as the second member's, with mode.
+  void PutMembers(Put thing) {
     const std::string path = InUse();
-    switch (junk) {
-      case Junk::Link:
-        ASSERT_EQ(::symlink((root_ / "elsewhere").c_str(), path.c_str()), 0);
+    mode_t mode = 0;
+    switch (thing) {
+      case Put::Link:
+        ASSERT_EQ(::symlink(Elsewhere().c_str(), path.c_str()), 0);
         break;
-      case Junk::Fifo:
+      case Put::Fifo:
         ASSERT_EQ(::mkfifo(path.c_str(), 0660), 0);
+        mode = 0660;
         break;
-      case Junk::Folder:
-        ASSERT_EQ(::mkdir(path.c_str(), 0775), 0);
-        break;
-      case Junk::OtherMembersFile:
+      case Put::EmptyFileOfTheMembersOwn:
         WriteFileBytes(path, "");
-        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        mode = 0600;
+        break;
+      case Put::FileWithBytes:
+        WriteFileBytes(path, "notes of the member's\n");
+        mode = 0664;
+        break;
+      case Put::PrivateFolder:
+        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        mode = 0700;
+        break;
+      case Put::ClosedFolder:
+        ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+        mode = 0755;
         break;
     }
     ASSERT_EQ(::lchown(path.c_str(), ShopUsers::IdOf(users_->Second()), users_->GroupId()), 0);
+    if (mode != 0) ASSERT_EQ(::chmod(path.c_str(), mode), 0);
   }
 
   // The start as the first member: the lines it printed.
@@ -77,25 +101,37 @@ class ProgramSystemHoldOfAMember : public testing::Test {
 };
 
 TEST_F(ProgramSystemHoldOfAMember, WhatStandsAtTheInUseFileIsToldWithItsOwnerAndTheProgramRunsSeen) {
-  // Nothing there: the program holds the system and tells nothing.
+  // Nothing there: the program makes the folder of leases, holds the system
+  // and tells nothing; its lease goes with it, the folder stays.
   EXPECT_EQ(Start(), std::vector<std::string>{"runs"});
-  ASSERT_EQ(::unlink(InUse().c_str()), 0);
+  ASSERT_TRUE(fs::is_directory(fs::symlink_status(InUse())));
+  EXPECT_TRUE(fs::is_empty(InUse()));
+  fs::remove(InUse());
+
   const struct {
-    Junk junk;
+    Put thing;
     const char* kind;
   } cases[] = {
-      {Junk::Link, "a link"},
-      {Junk::Fifo, "a FIFO or another special file"},
-      {Junk::Folder, "a folder"},
-      {Junk::OtherMembersFile, "a file this user may not open"},
+      {Put::Link, "a link"},
+      {Put::Fifo, "a FIFO or another special file"},
+      // Empty, as an earlier version's lock file, but whether one of its
+      // holders has it open cannot be asked by a user who may not open it.
+      {Put::EmptyFileOfTheMembersOwn, "a file this user may not open"},
+      {Put::FileWithBytes, "a file that is no lock of Kelvatro's"},
+      // A folder at the name is the folder of leases, but one this user may
+      // not look into, or make a lease in, cannot carry this program's.
+      {Put::PrivateFolder, "a folder"},
+      {Put::ClosedFolder, "a folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
-    Put(c.junk);
+    PutMembers(c.thing);
+    const fs::file_status before = fs::symlink_status(InUse());
     const std::string what = std::string(c.kind) + ", owned by " + users_->Second();
     EXPECT_EQ(WhatStandsAtLockName(InUse()), what);
-    const std::vector<std::string> told = Start();
-    ASSERT_EQ(told.size(), 2u) << testing::PrintToString(told);
+    std::vector<std::string> told = Start();
+    EXPECT_EQ(told.size(), 2u) << testing::PrintToString(told);
+    told.resize(2);
     EXPECT_EQ(told[0], SystemHoldNotHadText(System()));
     EXPECT_EQ(told[0].rfind("Kelvatro cannot mark its system in use: where its file " + InUse() +
                                 " belongs stands " + what +
@@ -105,7 +141,42 @@ TEST_F(ProgramSystemHoldOfAMember, WhatStandsAtTheInUseFileIsToldWithItsOwnerAnd
               0u)
         << told[0];
     EXPECT_EQ(told[1], "runs");
-    std::filesystem::remove(InUse());
+    // What stands there is the member's to remove: left as it was, and
+    // nothing made where a link leads.
+    EXPECT_EQ(fs::symlink_status(InUse()).type(), before.type());
+    EXPECT_EQ(WhatStandsAtLockName(InUse()), what);
+    EXPECT_TRUE(fs::is_empty(Elsewhere()));
+    fs::remove(InUse());
+  }
+}
+
+// What a member leaves at the name in the normal course: the folder of
+// leases another member's program made, the group's to write in, and an
+// earlier version's empty lock file the group may open, which nobody holds.
+// The program holds the system through either and tells nothing.
+TEST_F(ProgramSystemHoldOfAMember, AMembersFolderOfLeasesOrFreeEarlierLockFileIsNoJunk) {
+  const struct {
+    const char* what;
+    bool folder;
+    mode_t mode;
+  } cases[] = {
+      {"the folder of leases, passing its group on", true, 02770},
+      {"the folder of leases", true, 0770},
+      {"an earlier version's lock file", false, 0664},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.folder)
+      ASSERT_EQ(::mkdir(InUse().c_str(), 0700), 0);
+    else
+      WriteFileBytes(InUse(), "");
+    ASSERT_EQ(::chown(InUse().c_str(), ShopUsers::IdOf(users_->Second()), users_->GroupId()), 0);
+    ASSERT_EQ(::chmod(InUse().c_str(), c.mode), 0);
+    EXPECT_EQ(Start(), std::vector<std::string>{"runs"});
+    // The program's lease went with it; the folder of leases stands.
+    ASSERT_TRUE(fs::is_directory(fs::symlink_status(InUse())));
+    EXPECT_TRUE(fs::is_empty(InUse()));
+    fs::remove(InUse());
   }
 }
 
