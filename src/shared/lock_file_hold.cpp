@@ -18,6 +18,7 @@
 #include "shared/hold_timing.h"
 #include "shared/kv_error.h"
 #include "shared/lease_keeper.h"
+#include "shared/let_go_file_delete.h"
 #include "shared/random_mark.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -407,18 +408,29 @@ void MakeLease(int folderFd, const std::string& shown, FileVariable& lockFile) {
 // names it.
 void LetGoOfLease(int folderFd, FileVariable& lockFile) {
   if (!lockFile.IsOpen()) return;
-  const std::string lease = LeafOf(lockFile.Name());
+  const std::string shown = lockFile.Name();
+  const std::string lease = LeafOf(shown);
   posix::FileStatus mine;
   const bool known = posix::StatusOfDescriptor(lockFile.Handle(), mine).Ok();
   LeaseKeeper::OfThisProcess().Forget({mine.device, mine.inode});
   posix::FileStatus there;
   const bool ours = known && folderFd >= 0 && posix::StatusAt(folderFd, lease, false, there).Ok() &&
                     there.device == mine.device && there.inode == mine.inode;
-  // Closed first: an SMB server refuses to delete a file open anywhere,
-  // its deleter's own open included.
+  // Dated long past first, through our own open: a lease whose deletion
+  // the server carries out late, or refuses, is dead to every computer
+  // meanwhile, never a live one that keeps the claim held.
+  if (ours) posix::SetModificationTimeOfDescriptor(lockFile.Handle(), kReleasedClaimSeconds, 0);
+  // Closed before the deletion: an SMB server refuses to delete a file open
+  // anywhere, its deleter's own open included, and our close may reach it a
+  // moment after it returned.
   CloseFileIgnoringErrors(lockFile);
   if (!known) LeaseKeeper::OfThisProcess().DropLetGo();
-  if (ours) posix::UnlinkAt(folderFd, lease, false);
+  if (!ours) return;
+  try {
+    DeleteFileLetGoAt(folderFd, lease, "The following lease could not be deleted: \r\n" + shown);
+  } catch (const KvError&) {
+    // Dated long past, it is dead: the next look at the claim breaks it.
+  }
 }
 
 // Whether another lease than ours stands in the claim: a second taker whose

@@ -8,6 +8,7 @@
 #include "platform/posix_io.h"
 #include "shared/errno_error.h"
 #include "shared/kv_error.h"
+#include "shared/let_go_file_delete.h"
 #include "shared/random_mark.h"
 
 namespace kv {
@@ -56,7 +57,12 @@ std::int64_t ReadServerNow(int folderFd, const std::string& shownFolder) {
   posix::FileStatus status;
   if (done.Ok()) done = posix::FreshStatusOfDescriptor(fd, status);
   posix::Close(fd);
-  posix::UnlinkAt(folderFd, name, false);
+  // Deleted as every file this program let go of is: a share's server may
+  // count our open of it for a moment after the close. One that stays would
+  // be told, never left behind unseen.
+  DeleteFileLetGoAt(
+      folderFd, name,
+      "The file made to read the time of the server could not be deleted: \r\n" + shownFolder + "/" + name);
   if (!done.Ok()) RaiseClockFailure(shownFolder, done.error);
   return status.modifiedSeconds * 1000000000 + status.modifiedNanoseconds;
 }

@@ -127,6 +127,14 @@ LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, int jobN
               TakeLockFileOnceAt(folder->Folder().Descriptor(), claim, path, lockFile);
               taken = true;
             } catch (const KvFolderMovedError& error) {
+              // A restore's or an upgrade's swap on a place without rename
+              // flags claims the folder's name with a mark of its own between
+              // its two renames: while it holds the folder, that is the
+              // folder in use, waited for as such.
+              if (FolderRestoreLockHeld(dataRoot, folderNumber)) {
+                wait = LockOutcome::FolderInUse;
+                return;
+              }
               inTheWay = error.Message();
             } catch (const KvError& error) {
               CloseFileIgnoringErrors(lockFile);
