@@ -18,7 +18,6 @@
 #include "shared/hold_timing.h"
 #include "shared/kv_error.h"
 #include "shared/lease_keeper.h"
-#include "shared/let_go_file_delete.h"
 #include "shared/random_mark.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
@@ -408,8 +407,7 @@ void MakeLease(int folderFd, const std::string& shown, FileVariable& lockFile) {
 // names it.
 void LetGoOfLease(int folderFd, FileVariable& lockFile) {
   if (!lockFile.IsOpen()) return;
-  const std::string shown = lockFile.Name();
-  const std::string lease = LeafOf(shown);
+  const std::string lease = LeafOf(lockFile.Name());
   posix::FileStatus mine;
   const bool known = posix::StatusOfDescriptor(lockFile.Handle(), mine).Ok();
   LeaseKeeper::OfThisProcess().Forget({mine.device, mine.inode});
@@ -425,12 +423,9 @@ void LetGoOfLease(int folderFd, FileVariable& lockFile) {
   // moment after it returned.
   CloseFileIgnoringErrors(lockFile);
   if (!known) LeaseKeeper::OfThisProcess().DropLetGo();
-  if (!ours) return;
-  try {
-    DeleteFileLetGoAt(folderFd, lease, "The following lease could not be deleted: \r\n" + shown);
-  } catch (const KvError&) {
-    // Dated long past, it is dead: the next look at the claim breaks it.
-  }
+  // A deletion the server refuses leaves a lease dated long past: dead, and
+  // broken at the next look at the claim.
+  if (ours) posix::UnlinkAt(folderFd, lease, false);
 }
 
 // Whether another lease than ours stands in the claim: a second taker whose
@@ -492,7 +487,11 @@ HoldReach TakeClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
       throw;
     }
     if (another) {
+      // Two takers whose leases met in one claim may both let go: the last
+      // one out removes the claim, never left empty and new to keep
+      // everyone out for a lease's time. One still holding keeps it.
       LetGoOfLease(claim.fd, lockFile);
+      posix::UnlinkAt(place.parentFd, place.name, true);
       RaiseHeld();
     }
     return HoldReach::EveryComputer;

@@ -50,6 +50,17 @@ std::unique_ptr<const OpenedJobFolder> OpenFolderForOneTry(const std::string& da
   }
 }
 
+// Whether a restore or an upgrade holds the folder, for what stands at a
+// name on the way: a look that fails there (a link at Data leads the look
+// elsewhere) is no holder, and what stands in the way is told.
+bool SwapHoldsTheFolder(const std::string& dataRoot, int folderNumber) {
+  try {
+    return FolderRestoreLockHeld(dataRoot, folderNumber);
+  } catch (const KvError&) {
+    return false;
+  }
+}
+
 // Whether the lock's name in the job's folder as opened still leads to the
 // lease we hold, and the folder's names to that folder. A look that fails
 // goes through the file layer's retry rule, as every other look does: one
@@ -131,7 +142,7 @@ LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, int jobN
               // flags claims the folder's name with a mark of its own between
               // its two renames: while it holds the folder, that is the
               // folder in use, waited for as such.
-              if (FolderRestoreLockHeld(dataRoot, folderNumber)) {
+              if (SwapHoldsTheFolder(dataRoot, folderNumber)) {
                 wait = LockOutcome::FolderInUse;
                 return;
               }
