@@ -414,17 +414,10 @@ void LetGoOfLease(int folderFd, FileVariable& lockFile) {
   posix::FileStatus there;
   const bool ours = known && folderFd >= 0 && posix::StatusAt(folderFd, lease, false, there).Ok() &&
                     there.device == mine.device && there.inode == mine.inode;
-  // Dated long past first, through our own open: a lease whose deletion
-  // the server carries out late, or refuses, is dead to every computer
-  // meanwhile, never a live one that keeps the claim held.
-  if (ours) posix::SetModificationTimeOfDescriptor(lockFile.Handle(), kReleasedClaimSeconds, 0);
-  // Closed before the deletion: an SMB server refuses to delete a file open
-  // anywhere, its deleter's own open included, and our close may reach it a
-  // moment after it returned.
+  // Closed first: an SMB server refuses to delete a file open anywhere,
+  // its deleter's own open included.
   CloseFileIgnoringErrors(lockFile);
   if (!known) LeaseKeeper::OfThisProcess().DropLetGo();
-  // A deletion the server refuses leaves a lease dated long past: dead, and
-  // broken at the next look at the claim.
   if (ours) posix::UnlinkAt(folderFd, lease, false);
 }
 
