@@ -15,6 +15,7 @@
 #include "shared/call_failure.h"
 #include "shared/errno_error.h"
 #include "shared/file_in_opened_folder.h"
+#include "shared/file_polling.h"
 #include "shared/hold_timing.h"
 #include "shared/kv_error.h"
 #include "shared/lease_keeper.h"
@@ -503,7 +504,14 @@ void RemoveReleasedClaim(const ClaimPlace& place) {
         CurrentRetryPolicy().shortPauseMs,
         [&] { return "The following folder could not be removed: \r\n" + place.shown; },
         [&] {
-          const posix::Result removed = posix::UnlinkAt(place.parentFd, place.name, true);
+          posix::Result removed = posix::UnlinkAt(place.parentFd, place.name, true);
+          // A share's server may carry out the delete of the lease a moment
+          // after it answered: the claim is waited for as a deleted name is.
+          if (removed.error == ENOTEMPTY || removed.error == EEXIST)
+            PollUntil([&] {
+              removed = posix::UnlinkAt(place.parentFd, place.name, true);
+              return removed.error != ENOTEMPTY && removed.error != EEXIST;
+            });
           if (removed.Ok() || removed.error == ENOENT || removed.error == ENOTEMPTY ||
               removed.error == EEXIST)
             return;
