@@ -403,6 +403,32 @@ void MakeLease(int folderFd, const std::string& shown, FileVariable& lockFile) {
   LeaseKeeper::OfThisProcess().Keep({held.device, held.inode}, static_cast<int>(keeperOpen.value), bytes);
 }
 
+// Deletes the lease just closed in the folder open at folderFd. A share's
+// client may hand a close to its server a moment after the close returned
+// (a FUSE client sends it on its own), and the server refuses to delete a
+// file still open anywhere: waited for as a deleted name is, through the
+// file layer's retry rule, so that a lease let go never stands as a live
+// one to other computers. One that still cannot be deleted is left to run
+// out.
+void DeleteClosedLease(int folderFd, const std::string& lease) {
+  try {
+    RetryFileOperation(
+        CurrentRetryPolicy().shortPauseMs,
+        [&] { return "The following file could not be deleted: " + lease; },
+        [&] {
+          posix::Result deleted = posix::UnlinkAt(folderFd, lease, false);
+          if (deleted.error == EBUSY)
+            PollUntil([&] {
+              deleted = posix::UnlinkAt(folderFd, lease, false);
+              return deleted.error != EBUSY;
+            });
+          if (deleted.Ok() || deleted.error == ENOENT) return;
+          RaiseErrno(deleted.error);
+        });
+  } catch (const KvError&) {
+  }
+}
+
 // Lets go of the lease held in lockFile, in the folder open at folderFd:
 // forgotten by the keeper, closed, and deleted while its name there still
 // names it.
@@ -419,7 +445,7 @@ void LetGoOfLease(int folderFd, FileVariable& lockFile) {
   // its deleter's own open included.
   CloseFileIgnoringErrors(lockFile);
   if (!known) LeaseKeeper::OfThisProcess().DropLetGo();
-  if (ours) posix::UnlinkAt(folderFd, lease, false);
+  if (ours) DeleteClosedLease(folderFd, lease);
 }
 
 // Whether another lease than ours stands in the claim: a second taker whose

@@ -48,9 +48,11 @@
 //             made it anew in between has its lease in it, or finds its own
 //             lease cannot be made and tries again.
 //   Release:  the keeper forgets the lease, the holder closes it, deletes it
-//             while its name still names it, dates the claim long past (an
-//             empty claim left by a removal that failed is then dead, not a
-//             taker's), and removes the claim.
+//             while its name still names it (waiting while the server still
+//             keeps it open: a FUSE client hands a close on after it
+//             returned), dates the claim long past (an empty claim left by a
+//             removal that failed is then dead, not a taker's), and removes
+//             the claim.
 //   Killed:   the holder's open goes with it: the same way in sees the claim
 //             dead at once; the others once the lease ran out.
 //   Paused:   a holder stopped past its lease (SIGSTOP, a laptop's sleep)

@@ -258,7 +258,7 @@ class HoldLostBeforeTheSwap : public ShopShareSuite {
     EXPECT_FALSE(fs::exists(OnServer(ClaimWithin(tree)))) << "a claim stayed";
   }
 
-  FakeSleeper sleeper_;
+  FakeSleeper sleeper_{kPausesOnAShare};
 };
 
 TEST_F(HoldLostBeforeTheSwap, ARestoreFinishesWhileItsClaimStandsAndStopsOnceAnotherComputerBrokeIt) {

@@ -173,7 +173,7 @@ std::string OpenUntilNothingIsLeft(const std::string& root, const RestorableFold
 TEST(FolderSwapOnAnSmbShare, AnotherComputerSettlesARestoreKilledInItsSwapAndSoDoesACopyOfTheTree) {
   SmbShare share;
   if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
-  FakeSleeper sleeper;
+  FakeSleeper sleeper{kPausesOnAShare};
   const std::string root = share.Path() + "/Shop";
   const std::string elsewhere = share.SecondClientPath() + "/Shop";
   const std::string copyRoot = share.Path() + "/CopiedByHand";
@@ -247,7 +247,7 @@ TEST(FolderSwapOnAnSmbShare, AnotherComputerSettlesARestoreKilledInItsSwapAndSoD
 TEST(FolderSwapOnAnSmbShare, TheOpenJobDialogOnAnotherComputerListsTheJobsOfARestoreKilledAtAClaim) {
   SmbShare share;
   if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
-  FakeSleeper sleeper;
+  FakeSleeper sleeper{kPausesOnAShare};
   const std::string root = share.Path() + "/Shop";
   const std::string elsewhere = share.SecondClientPath() + "/Shop";
   fs::create_directories(root);
@@ -309,7 +309,7 @@ TEST(FolderSwapOnAnSmbShare, TheOpenJobDialogOnAnotherComputerListsTheJobsOfARes
 TEST(FolderSwapOnAnSmbShare, RestoresOnOneComputerWhileAnotherOpensAJobLeaveEachDoneRestoreWhole) {
   SmbShare share;
   if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
-  FakeSleeper sleeper;
+  FakeSleeper sleeper{kPausesOnAShare};
   const std::string root = share.Path() + "/Shop";
   const std::string elsewhere = share.SecondClientPath() + "/Shop";
   fs::create_directories(root);
@@ -395,7 +395,7 @@ TEST(FolderSwapOnAnSmbShare, RestoresOnOneComputerWhileAnotherOpensAJobLeaveEach
 TEST(FolderSwapOnAnSmbShare, AFolderOfAMemberOnAnotherComputerPutAtTheNameGetsNothingOfTheSwap) {
   SmbShare share;
   if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
-  FakeSleeper sleeper;
+  FakeSleeper sleeper{kPausesOnAShare};
   const std::string root = share.Path() + "/Shop";
   const std::string elsewhere = share.SecondClientPath() + "/Shop";
   // Laid out through the first client: the second one serves only the

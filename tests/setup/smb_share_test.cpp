@@ -96,7 +96,7 @@ class OnAnSmbShare : public ::testing::Test {
 
   static SmbShare* share_;
   std::string root_;
-  FakeSleeper sleeper_;
+  FakeSleeper sleeper_{kPausesOnAShare};
 };
 
 SmbShare* OnAnSmbShare::share_ = nullptr;

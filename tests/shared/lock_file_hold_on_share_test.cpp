@@ -8,12 +8,17 @@
 // past its lease, and a client's connection dropped. Skipped, with the
 // reason, where samba, smbnetfs, root or /dev/fuse is missing; with
 // KV_REQUIRE_TEST_TOOLS=1 that fails instead.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -112,6 +117,37 @@ TEST_F(HoldOnAShopsShare, AClaimHasOneHolderWhateverWayEachComesIn) {
     }
     EXPECT_FALSE(OnServerExists(name)) << "the released claim stayed";
   }
+}
+
+// A share's client may hand a holder's close to the server a moment after
+// the close returned, and until then the server refuses to delete the
+// lease. Driven here by another open of the lease through the other client,
+// closed a while into the release: the release waits it out, and once it
+// returned the claim is gone for every computer, the other client takes it
+// at once.
+TEST_F(HoldOnAShopsShare, AReleaseTheServerCarriesOutLateLeavesNoClaimForOtherComputers) {
+  const std::string name = "Job_0005.Lck";
+  FileVariable mine;
+  ASSERT_TRUE(TakesLockFile(Here() + "/" + name, mine));
+  std::string lease;
+  for (const auto& entry : std::filesystem::directory_iterator(There() + "/" + name))
+    if (entry.path().filename().string().rfind("H.", 0) == 0) lease = entry.path().string();
+  ASSERT_NE(lease, "");
+  const int lateOpen = ::open(lease.c_str(), O_RDONLY);
+  ASSERT_GE(lateOpen, 0) << std::strerror(errno);
+  std::thread lateClose([lateOpen] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::close(lateOpen);
+  });
+  const auto releasing = std::chrono::steady_clock::now();
+  ReleaseLockFile(mine);
+  const auto released = std::chrono::steady_clock::now();
+  lateClose.join();
+  EXPECT_GE(released - releasing, std::chrono::milliseconds(1000)) << "the late open was not waited for";
+  EXPECT_FALSE(OnServerExists(name)) << "the released claim stayed";
+  FileVariable theirs;
+  EXPECT_TRUE(TakesLockFile(There() + "/" + name, theirs));
+  ReleaseLockFile(theirs);
 }
 
 // Real programs take and let go of one job on the two clients and on the

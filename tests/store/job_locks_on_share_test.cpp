@@ -51,7 +51,7 @@ TEST(JobLocksOnAShopsShare, AJobOpenOnOneComputerIsInUseOnTheOther) {
   ASSERT_TRUE(users.Made());
   SmbShare share(SmbShare::ShopSettings{users.Group(), users.First(), users.Second()});
   if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
-  FakeSleeper sleeper;
+  FakeSleeper sleeper{kPausesOnAShare};
   OpenJob here, there;
   here.RootDir = share.Path() + "/Shop";
   there.RootDir = share.SecondClientPath() + "/Shop";
@@ -107,7 +107,7 @@ TEST(JobLocksOnAShopsShare, AServerGoneIsToldAsAFailureNamingThePlaceNeverInUseN
   ASSERT_TRUE(users.Made());
   SmbShare share(SmbShare::ShopSettings{users.Group(), users.First(), users.Second()});
   if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
-  FakeSleeper sleeper;
+  FakeSleeper sleeper{kPausesOnAShare};
   OpenJob here, there;
   here.RootDir = share.Path() + "/Shop";
   there.RootDir = share.SecondClientPath() + "/Shop";

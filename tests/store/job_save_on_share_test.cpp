@@ -54,7 +54,7 @@ TEST(JobSaveOnAnSmbShare, ASaveFinishesWhileAnotherComputerHoldsItsFilesOpen) {
   CreateFolderDirectory(root, 7);
   TTypesPresent before{};
   {
-    FakeSleeper sleeper;
+    FakeSleeper sleeper{kPausesOnAShare};
     TMaterialList lines = SampleJobLines();
     SaveJobMaterialFiles(root, 7, 12, 'E', lines, static_cast<int>(lines.size()), before, AllTypes());
   }
@@ -66,7 +66,7 @@ TEST(JobSaveOnAnSmbShare, ASaveFinishesWhileAnotherComputerHoldsItsFilesOpen) {
     const std::string heldThere = rootThere + held.substr(root.size());
     int fd = ::open(heldThere.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0) << heldThere;
-    FakeSleeper sleeper;
+    FakeSleeper sleeper{kPausesOnAShare};
     // The backup there has read the file by the save's second try to put
     // its new copy in place.
     posix::FaultInjector calls;
@@ -119,7 +119,7 @@ TEST(JobSaveOnAShopsShare, ASaveGoesThroughOnlyWhileTheJobsHoldStands) {
   // Opening the job makes its folder the current directory, which would
   // keep the share from being unmounted.
   const ScopeExit leaveShare([] { std::filesystem::current_path("/"); });
-  FakeSleeper sleeper;
+  FakeSleeper sleeper{kPausesOnAShare};
   const std::string root = share.Path() + "/Shop";
   const std::string rootThere = share.SecondClientPath() + "/Shop";
   ForceDirectoriesWithRetries(root + "/Data");

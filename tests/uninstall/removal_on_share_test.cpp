@@ -92,7 +92,7 @@ TEST_F(RemovalOnAnSmbShare, TheSecondStageRunFromTheUsersPrivateFolderRemovesThe
 // smbnetfs shows every file as its own user's: what a removal could not
 // delete there (a file another computer holds open) is named with no owner.
 TEST_F(RemovalOnAnSmbShare, WhatIsLeftOnTheShareIsNamedWithoutAnOwner) {
-  FakeSleeper sleeper;
+  FakeSleeper sleeper{kPausesOnAShare};
   const std::string folder = share.Path() + "/Held";
   ASSERT_TRUE(std::filesystem::create_directories(folder + "/Data/Data_0019"));
   WriteFileBytes(folder + "/Data/Data_0019/Job_0001.Job", "held");
@@ -117,7 +117,7 @@ TEST_F(RemovalOnAnSmbShare, WhatIsLeftOnTheShareIsNamedWithoutAnOwner) {
 // with the other computer's programs running, says that the system is in
 // use, asks nothing and deletes nothing.
 TEST_F(RemovalOnAnSmbShare, ASystemAnotherComputerRunsIsInUseAndStays) {
-  FakeSleeper sleeper;
+  FakeSleeper sleeper{kPausesOnAShare};
   const std::string system = share.Path() + "/Morvane";
   const std::string seenThere = share.SecondClientPath() + "/Morvane";
   ASSERT_TRUE(std::filesystem::create_directories(GetFolderDirectory(system, 9)));
@@ -151,7 +151,7 @@ TEST_F(RemovalOnAnSmbShare, ASystemAnotherComputerRunsIsInUseAndStays) {
 // in the system folder has its hold refused and learns that the system is
 // being removed, and the removal ends whole.
 TEST_F(RemovalOnAnSmbShare, AProgramStartingOnAnotherComputerDuringTheRemovalIsToldTheSystemIsBeingRemoved) {
-  FakeSleeper sleeper;
+  FakeSleeper sleeper{kPausesOnAShare};
   const std::string system = share.Path() + "/Morvane";
   const std::string seenThere = share.SecondClientPath() + "/Morvane";
   ASSERT_TRUE(std::filesystem::create_directories(GetFolderDirectory(system, 9)));
@@ -335,7 +335,7 @@ TEST_F(RemovalOnAShopsShare, TheQuestionAsksAboutWhatThisUsersRemovalWillDo) {
 // presses "Remove System": the in-use message, nothing asked, and everything
 // on the server stays, the member's settings and the open job included.
 TEST_F(RemovalOnAShopsShare, WhileAMemberRunsTheSystemTheInstallersRemovalSaysItIsInUse) {
-  FakeSleeper sleeper;
+  FakeSleeper sleeper{kPausesOnAShare};
   std::set<std::string> before = EntriesBelow(SystemOnServer());
   SystemInUseLock running;
   ASSERT_TRUE(running.HoldShared(SystemSeenBy(Member())));
