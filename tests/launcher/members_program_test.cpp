@@ -101,6 +101,16 @@ class MembersProgram : public testing::Test {
     return size == std::to_string(fs::file_size(StandInProgramPath())) ? Ran::Installers : Ran::Members;
   }
 
+  // The launch starts a program, and what ran is the installer's.
+  void ExpectTheInstallersProgramRuns() {
+    StandInScript standIn(place, "record");
+    TMainProgramLaunch launch;
+    ASSERT_TRUE(launch.Start(plan)) << launch.Refusal();
+    ASSERT_TRUE(standIn.WaitForRecord());
+    ASSERT_TRUE(WaitUntil([&] { return WhatRan() != Ran::Nothing; }));
+    EXPECT_EQ(WhatRan(), Ran::Installers);
+  }
+
   // The launch, and what came of it: the installer's program started and
   // ran, or nothing started and the refusal names the member's program.
   void ExpectNoMembersProgramRuns(TMainProgramLaunch& launch, bool started) {
@@ -127,14 +137,7 @@ class MembersProgram : public testing::Test {
   TLaunchPlan plan;
 };
 
-TEST_F(MembersProgram, TheInstallersProgramStarts) {
-  StandInScript standIn(place, "record");
-  TMainProgramLaunch launch;
-  ASSERT_TRUE(launch.Start(plan)) << launch.Refusal();
-  ASSERT_TRUE(standIn.WaitForRecord());
-  ASSERT_TRUE(WaitUntil([&] { return WhatRan() != Ran::Nothing; }));
-  EXPECT_EQ(WhatRan(), Ran::Installers);
-}
+TEST_F(MembersProgram, TheInstallersProgramStarts) { ExpectTheInstallersProgramRuns(); }
 
 TEST_F(MembersProgram, AMembersFolderAtTheProgramFoldersNameIsRefusedNamingTheMember) {
   StandInScript standIn(place, "record");
@@ -262,12 +265,7 @@ TEST_F(MembersProgram, OnAClientThatMakesOwnersUpTheProgramOpenedStarts) {
   if (!mount.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(mount.SkipReason());
   plan.SystemFolder = view;
   plan.BaseFolder = view;
-  StandInScript standIn(place, "record");
-  TMainProgramLaunch launch;
-  ASSERT_TRUE(launch.Start(plan)) << launch.Refusal();
-  ASSERT_TRUE(standIn.WaitForRecord());
-  ASSERT_TRUE(WaitUntil([&] { return WhatRan() != Ran::Nothing; }));
-  EXPECT_EQ(WhatRan(), Ran::Installers);
+  ExpectTheInstallersProgramRuns();
 }
 
 // The user's local copy lies in the user's private folder, which no other
@@ -280,12 +278,7 @@ TEST_F(MembersProgram, TheLocalCopyInTheUsersPrivateFolderStartsWhateverTheGroup
   ASSERT_EQ(::chmod((local + "/Oru64").c_str(), 0775), 0);
   ASSERT_EQ(::chmod((local + "/Oru64/Oru64.Exe").c_str(), 0775), 0);
   plan.BaseFolder = local;
-  StandInScript standIn(place, "record");
-  TMainProgramLaunch launch;
-  ASSERT_TRUE(launch.Start(plan)) << launch.Refusal();
-  ASSERT_TRUE(standIn.WaitForRecord());
-  ASSERT_TRUE(WaitUntil([&] { return WhatRan() != Ran::Nothing; }));
-  EXPECT_EQ(WhatRan(), Ran::Installers);
+  ExpectTheInstallersProgramRuns();
 }
 
 }  // namespace
