@@ -26,11 +26,9 @@ struct LeaseKeeper::Impl {
   };
 
   std::mutex mutex;
-  std::condition_variable wake;
   // Told whenever a write ends, for whoever waits to close its lease.
   std::condition_variable written;
   std::map<LeaseKey, Lease> leases;
-  bool stopping = false;
   std::thread thread;
 
   static bool Rewrite(int fd, const std::string& bytes) {
@@ -93,36 +91,26 @@ struct LeaseKeeper::Impl {
     written.notify_all();
   }
 
-  void Run() {
-    std::unique_lock lock(mutex);
-    while (!stopping) {
-      wake.wait_for(lock, std::chrono::milliseconds(CurrentHoldTiming().renewMs));
-      if (stopping) break;
-      lock.unlock();
+  [[noreturn]] void Run() {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(CurrentHoldTiming().renewMs));
       RenewAll();
-      lock.lock();
     }
   }
 };
 
+// Never destroyed: its thread renews until the process ends, and the
+// system closes what it still keeps with the process, as for a program
+// killed (a program lets go of its holds before it ends). A keeper stopped
+// by the exit's destructors would race the threads still running then.
 LeaseKeeper& LeaseKeeper::OfThisProcess() {
-  static LeaseKeeper keeper;
-  return keeper;
+  static LeaseKeeper* const keeper = new LeaseKeeper;
+  return *keeper;
 }
 
 LeaseKeeper::LeaseKeeper() : impl_(std::make_unique<Impl>()) {}
 
-LeaseKeeper::~LeaseKeeper() {
-  Impl& state = State();
-  {
-    std::lock_guard lock(state.mutex);
-    state.stopping = true;
-  }
-  state.wake.notify_all();
-  if (state.thread.joinable()) state.thread.join();
-  for (auto& [key, lease] : state.leases) posix::Close(lease.fd);
-  state.leases.clear();
-}
+LeaseKeeper::~LeaseKeeper() = default;
 
 void LeaseKeeper::Keep(LeaseKey key, int keeperFd, const std::string& bytes) {
   Impl& state = State();
