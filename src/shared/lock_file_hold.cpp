@@ -152,6 +152,18 @@ int OpenClaim(int parentFd, const std::string& name, int& error) {
   return opened.Ok() ? static_cast<int>(opened.value) : -1;
 }
 
+// The names of the leases in the claim open at claimFd; a listing that
+// fails raises.
+std::vector<std::string> LeasesIn(int claimFd) {
+  std::vector<posix::DirectoryEntry> entries;
+  if (const posix::Result listed = posix::ListDirectoryOfDescriptor(claimFd, entries); !listed.Ok())
+    RaiseErrno(listed.error);
+  std::vector<std::string> leases;
+  for (const posix::DirectoryEntry& entry : entries)
+    if (StartsWith(entry.name, kLeasePrefix)) leases.push_back(entry.name);
+  return leases;
+}
+
 // Where a claim lies: a name in an open folder; shown names it in messages.
 struct ClaimPlace {
   int parentFd;
@@ -292,23 +304,19 @@ ClaimState JudgeClaim(const ClaimPlace& place, bool breakDead = true) {
       if (error == ELOOP || error == ENOTDIR) RaiseNotALock(place.shown, there.owner);
       RaiseErrno(error);
     }
-    std::vector<posix::DirectoryEntry> entries;
-    if (const posix::Result listed = posix::ListDirectoryOfDescriptor(claim.fd, entries); !listed.Ok())
-      RaiseErrno(listed.error);
     bool anyLease = false;
     bool changed = false;
-    for (const posix::DirectoryEntry& entry : entries) {
-      if (!StartsWith(entry.name, kLeasePrefix)) continue;
+    for (const std::string& lease : LeasesIn(claim.fd)) {
       anyLease = true;
       std::int64_t m = 0;
-      switch (JudgeLease(place, claim.fd, entry.name, m)) {
+      switch (JudgeLease(place, claim.fd, lease, m)) {
         case LeaseState::Live:
           return ClaimState::Live;
         case LeaseState::Gone:
           changed = true;
           break;
         case LeaseState::Dead:
-          if (breakDead && !BreakLease(claim.fd, entry.name, m)) changed = true;
+          if (breakDead && !BreakLease(claim.fd, lease, m)) changed = true;
           break;
       }
     }
@@ -451,11 +459,8 @@ void LetGoOfLease(int folderFd, FileVariable& lockFile) {
 // Whether another lease than ours stands in the claim: a second taker whose
 // claim ours replaced (see Take in the header).
 bool OtherLeaseIn(int claimFd, const std::string& ours) {
-  std::vector<posix::DirectoryEntry> entries;
-  if (const posix::Result listed = posix::ListDirectoryOfDescriptor(claimFd, entries); !listed.Ok())
-    RaiseErrno(listed.error);
-  for (const posix::DirectoryEntry& entry : entries)
-    if (StartsWith(entry.name, kLeasePrefix) && entry.name != ours) return true;
+  for (const std::string& lease : LeasesIn(claimFd))
+    if (lease != ours) return true;
   return false;
 }
 
@@ -658,26 +663,21 @@ std::string HolderOfLockFile(const std::string& path) {
   // The name a lease gives is its maker's to choose; where the place shows
   // who made it, that is told instead.
   const bool ownersShown = OpenItemShowsTrueOwners(claim.fd);
-  std::vector<posix::DirectoryEntry> entries;
-  if (const posix::Result listed = posix::ListDirectoryOfDescriptor(claim.fd, entries); !listed.Ok())
-    RaiseErrno(listed.error);
   bool anyLease = false;
-  for (const posix::DirectoryEntry& entry : entries) {
-    if (!StartsWith(entry.name, kLeasePrefix)) continue;
+  for (const std::string& lease : LeasesIn(claim.fd)) {
     anyLease = true;
     std::int64_t m = 0;
-    if (JudgeLease(place, claim.fd, entry.name, m) != LeaseState::Live) continue;
+    if (JudgeLease(place, claim.fd, lease, m) != LeaseState::Live) continue;
     if (ownersShown) {
-      posix::FileStatus lease;
-      if (const posix::Result looked = posix::StatusAt(claim.fd, entry.name, false, lease); !looked.Ok())
+      posix::FileStatus status;
+      if (const posix::Result looked = posix::StatusAt(claim.fd, lease, false, status); !looked.Ok())
         RaiseErrno(looked.error);
-      return OwnerNameOf(lease.owner);
+      return OwnerNameOf(status.owner);
     }
     // "H.<way>.<random>.<user>"
-    const std::size_t wayEnd = entry.name.find('.', sizeof kLeasePrefix - 1);
-    const std::size_t randomEnd = wayEnd == std::string::npos ? wayEnd : entry.name.find('.', wayEnd + 1);
-    if (randomEnd != std::string::npos && randomEnd + 1 < entry.name.size())
-      return entry.name.substr(randomEnd + 1);
+    const std::size_t wayEnd = lease.find('.', sizeof kLeasePrefix - 1);
+    const std::size_t randomEnd = wayEnd == std::string::npos ? wayEnd : lease.find('.', wayEnd + 1);
+    if (randomEnd != std::string::npos && randomEnd + 1 < lease.size()) return lease.substr(randomEnd + 1);
   }
   if (anyLease) return {};
   // A taker between its mkdir and its lease.
@@ -804,16 +804,11 @@ HoldReach TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string
         if (error == ELOOP || error == ENOTDIR) RaiseNotALock(sharedPath, there.owner);
         if (error != ENOENT) RaiseErrno(error);
       } else {
-        std::vector<posix::DirectoryEntry> entries;
-        if (const posix::Result listed = posix::ListDirectoryOfDescriptor(leases.fd, entries); !listed.Ok())
-          RaiseErrno(listed.error);
-        for (const posix::DirectoryEntry& entry : entries) {
-          if (!StartsWith(entry.name, kLeasePrefix)) continue;
+        for (const std::string& lease : LeasesIn(leases.fd)) {
           std::int64_t m = 0;
-          const LeaseState state = JudgeLease(shared, leases.fd, entry.name, m);
+          const LeaseState state = JudgeLease(shared, leases.fd, lease, m);
           // A lease renewed as it was broken is live after all.
-          if (state == LeaseState::Live ||
-              (state == LeaseState::Dead && !BreakLease(leases.fd, entry.name, m))) {
+          if (state == LeaseState::Live || (state == LeaseState::Dead && !BreakLease(leases.fd, lease, m))) {
             held = true;
             break;
           }
@@ -849,13 +844,9 @@ bool SharedOrExclusiveHoldLive(const std::string& sharedPath, const std::string&
     if (error == ELOOP || error == ENOTDIR) RaiseNotALock(sharedPath, there.owner);
     RaiseErrno(error);
   }
-  std::vector<posix::DirectoryEntry> entries;
-  if (const posix::Result listed = posix::ListDirectoryOfDescriptor(leases.fd, entries); !listed.Ok())
-    RaiseErrno(listed.error);
-  for (const posix::DirectoryEntry& entry : entries) {
-    if (!StartsWith(entry.name, kLeasePrefix)) continue;
+  for (const std::string& lease : LeasesIn(leases.fd)) {
     std::int64_t m = 0;
-    if (JudgeLease(shared, leases.fd, entry.name, m) == LeaseState::Live) return true;
+    if (JudgeLease(shared, leases.fd, lease, m) == LeaseState::Live) return true;
   }
   return false;
 }
