@@ -63,7 +63,8 @@ struct Shop {
   }
 
   QStringList Arguments(Runs run, int at, const std::string& handOver) const {
-    const QStringList handOverAt = {"wait", kRecordName, QString::number(at), QString::fromStdString(handOver)};
+    const QStringList handOverAt = {"wait", kRecordName, QString::number(at),
+                                    QString::fromStdString(handOver)};
     if (run == Runs::Restore)
       return QStringList{QString::fromStdString(restorable->Archive()), QString::fromStdString(root),
                          QString::number(kFolder)} +
