@@ -3,10 +3,11 @@
 // other, just as the run reads its swap's record for the last times (the
 // folder changed, the run settling and removing the record), renames the
 // system folder, the data tree's Data or the folder itself away and puts at
-// its name a link to a folder of the first user's own. The folder at the
-// name is then not the one the run changed: the run never says it is done,
-// but that it changed the folder, where that folder lies now, and that the
-// member's link stands at the name; and it writes nothing behind the link.
+// its name a link to a folder of the first user's own, or a folder of their
+// own. The folder at the name is then not the one the run changed: the run
+// never says it is done, but that it changed the folder, where that folder
+// lies now, and what of the member's stands at the name; and it writes
+// nothing behind the link.
 // Skipped, with the reason, without root, useradd or setpriv; with
 // KV_REQUIRE_TEST_TOOLS=1 that fails instead.
 #include <gtest/gtest.h>
@@ -106,10 +107,16 @@ TEST(SwapEndOfMembers, AMembersRenameAtTheLastReadsOfTheSwapsRecordIsToldNeverDo
     // reads it as it settles the swap and once more as it removes it.
     ASSERT_GE(opens, 3);
     for (const Swapped swapped : {Swapped::SystemFolder, Swapped::DataFolder, Swapped::TheFolder}) {
-      for (const int at : {opens - 2, opens - 1, opens}) {
+      // A link to the runner's own folder, at each of the last reads; and,
+      // at the last, an empty folder of the member's own.
+      const struct {
+        int at;
+        bool link;
+      } moments[] = {{opens - 2, true}, {opens - 1, true}, {opens, true}, {opens, false}};
+      for (const auto& [at, link] : moments) {
         SCOPED_TRACE(std::string(run == Runs::Restore ? "restore" : "upgrade") + ", swapped " +
                      std::to_string(static_cast<int>(swapped)) + ", before open " + std::to_string(at) +
-                     " of " + std::to_string(opens) + " of the record");
+                     " of " + std::to_string(opens) + " of the record" + (link ? ", a link" : ", a folder"));
         TempFolder place;
         ASSERT_EQ(::chmod(place.Path().c_str(), 0755), 0);
         const Shop shop(run, users, place.Path());
@@ -135,8 +142,10 @@ TEST(SwapEndOfMembers, AMembersRenameAtTheLastReadsOfTheSwapsRecordIsToldNeverDo
             "read the record so often", [&] {
               const ShopUsers::Run member =
                   ShopUsers::RunAs(users.Second(), place.Path() + "/home-member", "/bin/sh",
-                                   {"-c", "mv \"$1\" \"$1 moved\" && ln -s \"$2\" \"$1\"", "sh",
-                                    QString::fromStdString(name), QString::fromStdString(target)},
+                                   {"-c",
+                                    link ? "mv \"$1\" \"$1 moved\" && ln -s \"$2\" \"$1\""
+                                         : "mv \"$1\" \"$1 moved\" && mkdir \"$1\"",
+                                    "sh", QString::fromStdString(name), QString::fromStdString(target)},
                                    60000);
               EXPECT_EQ(member.exitCode, 0) << member.errors;
             });
@@ -148,7 +157,8 @@ TEST(SwapEndOfMembers, AMembersRenameAtTheLastReadsOfTheSwapsRecordIsToldNeverDo
             << ran.output;
         EXPECT_NE(ran.output.find(" folder now lies at " + nowAt + "."), std::string::npos) << ran.output;
         const std::string where = name == live ? "its name" : name + ", a folder on its way";
-        EXPECT_NE(ran.output.find("A link stands at " + where + ", which is not followed.  It belongs to " +
+        EXPECT_NE(ran.output.find(std::string(link ? "A link" : "Another folder") + " stands at " + where +
+                                  (link ? ", which is not followed." : ".") + "  It belongs to " +
                                   users.Second() + "."),
                   std::string::npos)
             << ran.output;
