@@ -284,6 +284,11 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
   const ScopeExit closeJobList([&jobList] { CloseFileIgnoringErrors(jobList); });
   posix::FileStatus oldFolder;
   posix::FileStatus restored;
+  // The restored copy, held from before the swap: where it lies by the end.
+  int placed = -1;
+  const ScopeExit letGoOfCopy([&placed] {
+    if (placed >= 0) posix::Close(placed);
+  });
   const std::string copyMark = NewFolderSwapMark();
   // Made by this run, and reached through its descriptor: see staging_root.h.
   std::unique_ptr<StagingRoot> staging;
@@ -364,6 +369,7 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
     }
     oldFolder = FolderStatus(opened->Folders(), live);
     restored = FolderStatus(opened->Folders(), complete);
+    placed = HoldCopyBesideFolder(opened->Folders(), complete);
   } catch (const KvFolderMovedError& e) {
     // Nothing is deleted by names that may now lead elsewhere.
     outcome.Result = RestoreResult::Failed;
@@ -475,6 +481,14 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
   try {
     if (jobsMoved) DeleteFolderBesideFolder(dataRoot, stagingRoot);
   } catch (const std::exception&) {
+  }
+  // The last look, once the swap's record is gone: the folder at its name
+  // may by now be another's, which this restore never changed.
+  if (const std::string moved = FolderLeftItsNameAfterSwap(FolderRun::Restore, *opened, restored, placed);
+      !moved.empty()) {
+    outcome.Result = RestoreResult::LeftItsName;
+    outcome.Details = moved + (outcome.Details.empty() ? "" : kBlankLine + outcome.Details);
+    return outcome;
   }
   outcome.Result = RestoreResult::Done;
   return outcome;

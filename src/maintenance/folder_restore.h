@@ -61,8 +61,20 @@ struct RestoreControl {
 
 // Failed: the folder is as it was. PossiblyCorrupted: the restore failed
 // part way through the swap or after it, and the folder may hold neither
-// content whole (the details say where the two copies are).
-enum class RestoreResult { Done, Cancelled, JobsInUse, OpenFailed, TestFailed, Failed, PossiblyCorrupted };
+// content whole (the details say where the two copies are). LeftItsName:
+// the folder was restored, but by the restore's end another member had
+// moved it, or a folder on its way, and something else stands at its name
+// (the details say where the restored folder lies and what stands there).
+enum class RestoreResult {
+  Done,
+  Cancelled,
+  JobsInUse,
+  OpenFailed,
+  TestFailed,
+  Failed,
+  PossiblyCorrupted,
+  LeftItsName
+};
 
 struct RestoreOutcome {
   RestoreResult Result = RestoreResult::Failed;

@@ -92,6 +92,35 @@ std::string HoldLostAfterSwapText(FolderRun run, const std::string& oldCopy) {
          "asked, so it deleted nothing more.  The next opening of one of the folder's jobs removes it.";
 }
 
+std::string FolderLeftItsNameAfterSwap(FolderRun run, const OpenedDataFolder& opened,
+                                       const posix::FileStatus& inPlace, int placed) {
+  const bool restore = run == FolderRun::Restore;
+  const std::string changed = "This " + std::string(restore ? "restore" : "upgrade") +
+                              " changed the folder " + opened.Folder().Path();
+  const std::string what = restore ? "restored" : "upgraded";
+  std::string inTheWay;
+  try {
+    if (opened.NamesLeadTo(inPlace)) return {};
+    inTheWay = opened.InTheWayText();
+  } catch (const std::exception& e) {
+    return changed + ", but whether it still stands at its name could not be looked at: " + e.what();
+  }
+  const std::string now = placed >= 0 ? posix::CurrentPathOfDescriptor(placed) : std::string();
+  return changed +
+         ", but another user has since moved it or a folder on its way and put something else "
+         "there: the folder at its name is not the " +
+         what + " one.  " + inTheWay + "  " +
+         (now.empty() ? "Where the " + what + " folder lies now cannot be told here."
+                      : "The " + what + " folder now lies at " + now + ".");
+}
+
+int HoldCopyBesideFolder(const OpenedFolder& folders, const std::string& copy) {
+  const posix::Result held =
+      posix::OpenAt(folders.Descriptor(), FileNameOfPath(copy),
+                    posix::kOpenPathOnly | posix::kOpenDirectory | posix::kOpenNoFollow);
+  return held.Ok() ? static_cast<int>(held.value) : -1;
+}
+
 namespace {
 
 // The upgrade, with the system folder at dataRoot, or, when system is given,
@@ -122,14 +151,14 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
   if (dataVersion >= kCurrentDataVersion) return report;
 
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
-  if (FolderExists(live).Absent()) throw KvError("The folder to be upgraded does not exist: " + live);
+  // The folder whose free lock files the last probe deletes, reached from
+  // the system folder as opened now. One that cannot be opened is refused
+  // naming what stands in its way, and its owner.
+  const OpenedDataFolder opened(dataRoot, folderNumber);
+  opened.RaiseUnlessOpened();
   // Converted by an earlier upgrade (one broken off, say): converted again,
   // its current files would be read as old ones.
   if (FolderIsInCurrentLayout(dataVersion, dataRoot, folderNumber)) return report;
-  // The folder whose free lock files the last probe deletes, reached from
-  // the system folder as opened now.
-  const OpenedDataFolder opened(dataRoot, folderNumber);
-  opened.RaiseUnlessOpened();
   const std::string stagingRoot = FolderUpgradeStagingRoot(dataRoot, folderNumber);
   const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
   std::string old;
@@ -137,6 +166,11 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
   posix::FileStatus oldFolder;
   posix::FileStatus converted;
   bool swapping = false;
+  // The converted copy, held from before the swap: where it lies by the end.
+  int placed = -1;
+  const ScopeExit letGoOfCopy([&placed] {
+    if (placed >= 0) posix::Close(placed);
+  });
   // Made by this run, and reached through its descriptor: see staging_root.h.
   std::unique_ptr<StagingRoot> staging;
   // A stop for a moved folder: nothing is deleted by names that may now lead
@@ -212,6 +246,7 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
     if (!holdStands()) throw KvError(FolderHoldLostText(FolderRun::Upgrade, live));
     oldFolder = FolderStatus(opened.Folders(), live);
     converted = FolderStatus(opened.Folders(), upgraded);
+    placed = HoldCopyBesideFolder(opened.Folders(), upgraded);
     swapping = true;
     old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark);
   } catch (const std::exception& e) {
@@ -245,36 +280,44 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
   // opening or upgrade removes, and so it does all of it when the hold was
   // lost meanwhile. The record of the jobs set aside goes first: once the
   // folder's mark is gone, nothing would show them to be the only copy.
-  bool held = false;
-  try {
-    held = holdStands();
-  } catch (const std::exception&) {
-  }
-  if (!held) {
-    report.Messages.push_back(HoldLostAfterSwapText(FolderRun::Upgrade, old));
-    return report;
-  }
-  try {
-    DeleteJobsSetAsideRecord(staging->Root(), folderNumber);
-  } catch (const KvFolderMovedError& e) {
-    // Nothing more is done, as when the record cannot be deleted: the
-    // folder in place keeps the mark by which the record's jobs are known
-    // for the only copies.
-    report.Messages.push_back(
-        named(std::string(e.what()) +
-              "  This upgrade stopped there and deleted nothing more: the folder as it was "
-              "stays at " +
-              old + ", and the record of the jobs set aside in " + staging->Root().CurrentPath() + "."));
-    return report;
-  } catch (const std::exception&) {
-    return report;
-  }
-  const std::string left = RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old);
-  if (!left.empty()) report.Messages.push_back(left);
-  try {
-    DeleteFolderBesideFolder(dataRoot, stagingRoot);
-  } catch (const std::exception&) {
-  }
+  const auto endSwap = [&] {
+    bool held = false;
+    try {
+      held = holdStands();
+    } catch (const std::exception&) {
+    }
+    if (!held) {
+      report.Messages.push_back(HoldLostAfterSwapText(FolderRun::Upgrade, old));
+      return;
+    }
+    try {
+      DeleteJobsSetAsideRecord(staging->Root(), folderNumber);
+    } catch (const KvFolderMovedError& e) {
+      // Nothing more is done, as when the record cannot be deleted: the
+      // folder in place keeps the mark by which the record's jobs are known
+      // for the only copies.
+      report.Messages.push_back(
+          named(std::string(e.what()) +
+                "  This upgrade stopped there and deleted nothing more: the folder as it was "
+                "stays at " +
+                old + ", and the record of the jobs set aside in " + staging->Root().CurrentPath() + "."));
+      return;
+    } catch (const std::exception&) {
+      return;
+    }
+    const std::string left = RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old);
+    if (!left.empty()) report.Messages.push_back(left);
+    try {
+      DeleteFolderBesideFolder(dataRoot, stagingRoot);
+    } catch (const std::exception&) {
+    }
+  };
+  endSwap();
+  // The last look, once the swap's record is gone: the folder at its name
+  // may by now be another's, which this upgrade never changed.
+  if (const std::string moved = FolderLeftItsNameAfterSwap(FolderRun::Upgrade, opened, converted, placed);
+      !moved.empty())
+    throw FolderUpgradeLeftItsName(named(moved), report);
   return report;
 }
 
@@ -290,6 +333,8 @@ FolderUpgradeReport UpgradeTellingWhatWasSetAside(int dataVersion, const std::st
   try {
     return UpgradeFolderFrom(dataVersion, dataRoot, system, folderNumber, folderName, control, setAside);
   } catch (const FolderUpgradeUnsettled&) {
+    throw;
+  } catch (const FolderUpgradeLeftItsName&) {
     throw;
   } catch (KvError& e) {
     if (!setAside.empty()) e.SetMessage(e.Message() + DoubleLineBreak + setAside);
@@ -321,6 +366,8 @@ FolderUpgradeReport UpgradeFolder(int dataVersion, const OpenedFolder& system, i
                                                folderName, control));
   } catch (const FolderUpgradeUnsettled& e) {
     throw FolderUpgradeUnsettled(system.NamedByPath(e.Message()), named(e.Report()));
+  } catch (const FolderUpgradeLeftItsName& e) {
+    throw FolderUpgradeLeftItsName(system.NamedByPath(e.Message()), named(e.Report()));
   } catch (KvError& e) {
     e.SetMessage(system.NamedByPath(e.Message()));
     throw;

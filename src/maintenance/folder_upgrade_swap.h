@@ -30,6 +30,8 @@
 
 namespace kv {
 
+class OpenedDataFolder;
+
 // Raised by UpgradeFolder when its swap failed and it cannot be seen, or
 // cannot be put right, whether the folder is the old one or the converted
 // one; the message says where each is. Nothing more was moved or deleted:
@@ -47,6 +49,20 @@ class FolderUpgradeUnsettled : public KvError {
   FolderUpgradeReport report_;
 };
 
+// Raised by UpgradeFolder when it upgraded the folder but, by its end, the
+// folder's name no longer led to it (FolderLeftItsNameAfterSwap): the
+// message says where the upgraded folder lies now and what stands at its
+// name. The report is the upgrade's, for the messages shown with this one.
+class FolderUpgradeLeftItsName : public KvError {
+ public:
+  FolderUpgradeLeftItsName(std::string message, FolderUpgradeReport report)
+      : KvError(std::move(message)), report_(std::move(report)) {}
+  const FolderUpgradeReport& Report() const { return report_; }
+
+ private:
+  FolderUpgradeReport report_;
+};
+
 // Upgrades folder folderNumber of the data tree from dataVersion. A folder of
 // the current version (172) or later, or one already in the current layout
 // (FolderIsInCurrentLayout, after what a crash left is put right), is left
@@ -57,6 +73,8 @@ class FolderUpgradeUnsettled : public KvError {
 // then hold, not by where it raised: made, the upgrade is done and its report
 // returned; not made, its error is raised with the folder as it was; neither,
 // FolderUpgradeUnsettled. A cancelled upgrade leaves the folder as it was.
+// Made, but the folder no longer at its name by the end:
+// FolderUpgradeLeftItsName.
 // Once made, an old folder that cannot be deleted stays, and the report's
 // last message says what stays and what the user can do.
 FolderUpgradeReport UpgradeFolder(int dataVersion, const std::string& dataRoot, int folderNumber,
@@ -101,5 +119,23 @@ std::string FolderHoldLostText(FolderRun run, const std::string& folder);
 // deleted, as another computer may be putting it right) until the next
 // opening of one of its jobs, restore or upgrade removes it.
 std::string HoldLostAfterSwapText(FolderRun run, const std::string& oldCopy);
+
+// The last look of a restore or an upgrade that changed the folder, taken
+// once its swap's record is gone: another member may have moved the folder,
+// Data or the system folder away as the run read and removed the record,
+// and put something else at its name. Empty while the names opened still
+// lead to the folder the swap put in place (inPlace, held by the descriptor
+// placed, -1 for none); else what the user is told: that the run changed the
+// folder, where that folder lies now, and what stands at its name instead
+// (with its owner where the place shows true owners). A look that fails is
+// told as a place that could not be looked at.
+std::string FolderLeftItsNameAfterSwap(FolderRun run, const OpenedDataFolder& opened,
+                                       const posix::FileStatus& inPlace, int placed);
+
+// The copy beside the folder, held by a descriptor that opens nothing of it
+// on a share's server (which could then refuse to move it), so that where it
+// lies can be told once it has taken the folder's place; -1 when it cannot
+// be held. The caller closes it.
+int HoldCopyBesideFolder(const OpenedFolder& folders, const std::string& copy);
 
 }  // namespace kv

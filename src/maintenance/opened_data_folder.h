@@ -9,6 +9,7 @@
 // stops once the names no longer lead to what it opened.
 #include <string>
 
+#include "platform/posix_io.h"
 #include "shared/opened_folder.h"
 
 namespace kv {
@@ -23,8 +24,9 @@ class OpenedDataFolder {
   bool Opened() const { return folder_.Opened(); }
   // Raises KvFolderMovedError, naming what stands in the way, unless the
   // folder was opened: a link or a file at the system folder's name, at
-  // Data's or at the folder's (a missing folder too); KvInOutError where
-  // this user has no right to open one of them.
+  // Data's or at the folder's, or nothing there, with its owner where the
+  // place shows true owners; KvInOutError where this user has no right to
+  // open one of them.
   void RaiseUnlessOpened() const;
 
   const OpenedFolder& Folder() const { return folder_; }
@@ -40,6 +42,17 @@ class OpenedDataFolder {
   // had opened, and where that folder lies now; with copyLeft, that the copy
   // it had made beside the folder stays for the next run or opening.
   std::string StoppedText(const std::string& reason, const std::string& run, bool copyLeft) const;
+
+  // Whether the system folder's name, Data's and the folder's still lead to
+  // what the run opened, the folder's name to inPlace (the folder a swap put
+  // there, no link followed); a look that fails raises.
+  bool NamesLeadTo(const posix::FileStatus& inPlace) const;
+  // Once NamesLeadTo answered no: what stands now at the system folder's
+  // name, or else Data's, where it no longer leads to what the run opened,
+  // or else at the folder's: nothing, a link, which is not followed, a file
+  // or another folder, with its owner where the place shows true owners; a
+  // sentence or two for the user. A look that fails raises.
+  std::string InTheWayText() const;
 
  private:
   OpenedFolder system_;

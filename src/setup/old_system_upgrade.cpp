@@ -397,6 +397,11 @@ void UpgradeOldSystemData(const TInstallationContext& context, int v, const std:
             " could not be upgraded, and it cannot be seen whether the folder holds them as they "
             "were or upgraded; the next opening of one of its jobs settles it." +
             kBlankLine + e.what());
+      } catch (const FolderUpgradeLeftItsName& e) {
+        // Upgraded, but the folder at its name is no longer the one: the
+        // message says where the upgraded one lies.
+        for (const std::string& message : e.Report().Messages) ShowErrorMessage(message);
+        ShowErrorMessage(e.what());
       } catch (const KvError& e) {
         ShowErrorMessage("The jobs of folder " + folderName +
                          " could not be upgraded; the folder was left as it "

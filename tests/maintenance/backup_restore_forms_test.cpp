@@ -130,5 +130,20 @@ TEST_F(BackupRestoreForms, ClosingNeverWaitsOnTheUnusedDestination) {
   EXPECT_TRUE(Exists(Root() + "/Backups/Last"));
 }
 
+// A restore whose folder another member moved away by its end is told as
+// what it is, the upgrade's messages first, never as a folder restored.
+TEST(RestoreOutcomeShown, AFolderGoneFromItsNameByTheEndIsNeverToldAsRestored) {
+  RestoreOutcome outcome;
+  outcome.Result = RestoreResult::LeftItsName;
+  outcome.Details =
+      "This restore changed the folder /shop/Data/Data_0007, but another user has since moved it.";
+  outcome.Upgrade.Messages = {"Job Tower in folder Shop could not be converted."};
+  test::ScriptedUserMessages messages;
+  ShowFolderRestoreOutcome(outcome, "/backups/Oru172.MORVANE", "Shop");
+  ASSERT_EQ(messages.Shown().size(), 2u);
+  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{outcome.Upgrade.Messages[0], outcome.Details}));
+  for (const MessageRequest& shown : messages.Shown()) EXPECT_EQ(shown.kind, MessageKind::Error);
+}
+
 }  // namespace
 }  // namespace kv

@@ -2,6 +2,7 @@
 // copy and the swap, and a process killed at every step of it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <cerrno>
@@ -10,6 +11,7 @@
 
 #include "maintenance/folder_upgrade_swap.h"
 #include "old_folder_fixture.h"
+#include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
 #include "store/folder_restore_lock.h"
@@ -345,6 +347,48 @@ TEST_F(FolderUpgrade, CancelledLeavesTheFolderAsItWas) {
   EXPECT_TRUE(UpgradeFolder(120, Root(), kFolder, "Shop", control).Cancelled);
   EXPECT_EQ(test::FolderSnapshot(Folder()), before);
   ExpectNoLeftovers();
+}
+
+// The folder moved away before the upgrade opened it: what stands at its
+// name instead is told, with its owner, and where a link leads nothing is
+// touched; a name that holds nothing is told as such.
+TEST_F(FolderUpgrade, AFolderGoneFromItsNameIsRefusedNamingWhatStandsThereAndWhose) {
+  constexpr uid_t kMember = 65534;
+  const std::string memberName = posix::UserNameOfId(kMember).empty()
+                                     ? "the user numbered " + std::to_string(kMember)
+                                     : posix::UserNameOfId(kMember);
+  const test::FakeSleeper sleeper;
+  const test::TempFolder elsewhere;
+  test::WriteVersion120Folder(elsewhere.Path(), kFolder);
+  const auto theirs = test::FolderSnapshot(GetFolderDirectory(elsewhere.Path(), kFolder));
+  const struct {
+    const char* what;
+    const char* told;
+  } cases[] = {
+      {"nothing", "nothing stands at its name."},
+      {"link", "a link stands at its name, which is not followed."},
+      {"file", "a file stands at its name."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Folder());
+    std::string told = c.told;
+    if (std::string(c.what) == "link")
+      std::filesystem::create_directory_symlink(GetFolderDirectory(elsewhere.Path(), kFolder), Folder());
+    if (std::string(c.what) == "file") test::WriteFileBytes(Folder(), "a member's");
+    if (std::string(c.what) != "nothing") {
+      ASSERT_EQ(::lchown(Folder().c_str(), kMember, static_cast<gid_t>(-1)), 0);
+      told += "  It belongs to " + memberName + ".";
+    }
+    try {
+      UpgradeFolder(120, Root(), kFolder, "Shop");
+      ADD_FAILURE() << "the upgrade went on";
+    } catch (const KvError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "The folder " + Folder() + " could not be opened: " + told + "  Nothing has been changed.");
+    }
+    EXPECT_EQ(test::FolderSnapshot(GetFolderDirectory(elsewhere.Path(), kFolder)), theirs);
+  }
 }
 
 // Run in another process that dies at a rename: after the recovery the

@@ -6,11 +6,13 @@
 #include "maintenance/opened_data_folder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
@@ -34,7 +36,7 @@ TEST(OpenedDataFolder, AFolderThatCannotBeOpenedIsToldAsWhatKeptItFromOpening) {
   } cases[] = {
       {"rights refused", EACCES, true, "this user has no right to open it or a folder on the way", false},
       {"not permitted", EPERM, true, "this user has no right to open it or a folder on the way", false},
-      {"missing", 0, false, "it is missing, or a link or a file stands at its name", true},
+      {"missing", 0, false, "nothing stands at ", true},
   };
   const test::FakeSleeper sleeper;
   for (const auto& c : cases) {
@@ -62,6 +64,61 @@ TEST(OpenedDataFolder, AFolderThatCannotBeOpenedIsToldAsWhatKeptItFromOpening) {
           << text;
       EXPECT_EQ(text.find("missing"), std::string::npos) << text;
       EXPECT_TRUE(text.ends_with(".  Nothing has been changed.")) << text;
+    }
+  }
+}
+
+// A folder that was never opened cannot be told where it went: what stands
+// in its way is, at the first name on the way that holds no folder (that
+// folder is the one named), with its owner, who put it there.
+TEST(OpenedDataFolder, AFolderNeverOpenedIsToldWhatStandsInItsWayAndWhose) {
+  // Any user but this one: the owner told is the item's, not the runner's.
+  constexpr uid_t kMember = 65534;
+  const std::string memberName = posix::UserNameOfId(kMember).empty()
+                                     ? "the user numbered " + std::to_string(kMember)
+                                     : posix::UserNameOfId(kMember);
+  enum class Stands { Nothing, Link, File };
+  const struct {
+    const char* what;
+    // Below the system folder: "" for the system folder itself.
+    const char* at;
+    Stands stands;
+    const char* told;
+  } cases[] = {
+      {"nothing at the folder's name", "Data/Data_0007", Stands::Nothing, "nothing stands at its name."},
+      {"a link at the folder's name", "Data/Data_0007", Stands::Link,
+       "a link stands at its name, which is not followed."},
+      {"a file at the folder's name", "Data/Data_0007", Stands::File, "a file stands at its name."},
+      {"nothing at Data", "Data", Stands::Nothing, "nothing stands at its name."},
+      {"a link at Data", "Data", Stands::Link, "a link stands at its name, which is not followed."},
+      {"a file at Data", "Data", Stands::File, "a file stands at its name."},
+      {"a link at the system folder", "", Stands::Link, "a link stands at its name, which is not followed."},
+  };
+  const test::FakeSleeper sleeper;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::TempFolder place;
+    const std::string root = place.Path() + "/Shop";
+    const std::string elsewhere = place.Path() + "/Elsewhere";
+    std::filesystem::create_directories(GetFolderDirectory(root, kFolder));
+    std::filesystem::create_directories(GetFolderDirectory(elsewhere, kFolder));
+    const std::string at = std::string(c.at).empty() ? root : root + "/" + c.at;
+    std::filesystem::remove_all(at);
+    if (c.stands == Stands::Link)
+      std::filesystem::create_directory_symlink(elsewhere + at.substr(root.size()), at);
+    else if (c.stands == Stands::File)
+      test::WriteFileBytes(at, "a member's");
+    if (c.stands != Stands::Nothing) ASSERT_EQ(::lchown(at.c_str(), kMember, static_cast<gid_t>(-1)), 0);
+    const OpenedDataFolder opened(root, kFolder);
+    ASSERT_FALSE(opened.Opened());
+    std::string told = c.told;
+    if (c.stands != Stands::Nothing) told += "  It belongs to " + memberName + ".";
+    try {
+      opened.RaiseUnlessOpened();
+      ADD_FAILURE() << "nothing raised";
+    } catch (const KvFolderMovedError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "The folder " + at + " could not be opened: " + told + "  Nothing has been changed.");
     }
   }
 }

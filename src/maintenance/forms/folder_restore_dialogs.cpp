@@ -80,6 +80,12 @@ void ShowFolderRestoreOutcome(const RestoreOutcome& outcome, const std::string& 
                                    archivePath + "." + kBlankLine +
                                    "The contents of the folder being restored are possibly corrupted."));
       break;
+    case RestoreResult::LeftItsName:
+      // The details say what was restored, where it lies now and what stands
+      // at the folder's name instead.
+      for (const std::string& message : outcome.Upgrade.Messages) ShowErrorMessage(message);
+      ShowErrorMessage(outcome.Details);
+      break;
   }
 }
 

@@ -5,7 +5,8 @@
 // leaving aside those in a staging folder, the run makes dir/ready and waits
 // up to a minute for dir/go, then goes on. A name "staged:NAME" counts only
 // the paths in the staging folder's copy instead: below a staging folder's
-// name, or through the descriptor of one the run made.
+// name, or through the descriptor of one the run made. The answer counts
+// those opens as the run goes, for a helper to tell how many it made.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +18,8 @@
 
 namespace kv::test {
 
-inline void HandOverAtOpen(posix::FaultInjector& injector, const std::string& name, int at,
-                           const std::string& dir) {
+inline std::shared_ptr<const int> HandOverAtOpen(posix::FaultInjector& injector, const std::string& name,
+                                                 int at, const std::string& dir) {
   // The injector calls a copy of the watcher each time: the count is shared.
   auto seen = std::make_shared<int>(0);
   const bool staged = name.starts_with("staged:");
@@ -33,6 +34,7 @@ inline void HandOverAtOpen(posix::FaultInjector& injector, const std::string& na
     for (int wait = 0; wait < 6000 && !std::filesystem::exists(dir + "/go"); ++wait)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   });
+  return seen;
 }
 
 }  // namespace kv::test

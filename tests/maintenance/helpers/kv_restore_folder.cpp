@@ -10,7 +10,8 @@
 //   kv_restore_folder ARCHIVE ROOT FOLDER wait NAME COUNT DIR
 // hands over to another user just before its open number COUNT of a path
 // or name that ends in NAME (hand_over_at_open.h); prints "failed: " and the
-// restore's message when it did not end done.
+// restore's message when it did not end done, and on its errors how many
+// such opens it made ("opens N").
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,9 +36,10 @@ int main(int argc, char** argv) {
     const std::string name = argv[5];
     const int at = std::atoi(argv[6]);
     const std::string dir = argv[7];
-    kv::test::HandOverAtOpen(injector, name, at, dir);
+    const auto opens = kv::test::HandOverAtOpen(injector, name, at, dir);
     const kv::RestoreOutcome outcome =
         kv::RestoreFolderFromArchive(argv[1], kv::kCurrentDataVersion, argv[2], std::atoi(argv[3]), "Shop");
+    std::cerr << "opens " << *opens << std::endl;
     std::cout << (outcome.Result == kv::RestoreResult::Done ? "done" : "failed: " + outcome.Details)
               << std::endl;
     return outcome.Result == kv::RestoreResult::Done ? 0 : 1;

@@ -9,7 +9,8 @@
 // flag, as the NFS client does, so the swap takes two renames.
 //   kv_upgrade_folder ROOT FOLDER VERSION wait NAME COUNT DIR
 // hands over to another user just before its open number COUNT of a path
-// or name that ends in NAME (hand_over_at_open.h).
+// or name that ends in NAME (hand_over_at_open.h), and tells on its errors
+// how many such opens it made ("opens N").
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "maintenance/folder_upgrade_swap.h"
@@ -27,7 +29,12 @@ int main(int argc, char** argv) {
   using kv::posix::Call;
   kv::posix::FaultInjector injector;
   const bool handsOver = argc == 8 && std::string(argv[4]) == "wait";
-  if (handsOver) kv::test::HandOverAtOpen(injector, argv[5], std::atoi(argv[6]), argv[7]);
+  std::shared_ptr<const int> opens;
+  if (handsOver) opens = kv::test::HandOverAtOpen(injector, argv[5], std::atoi(argv[6]), argv[7]);
+  // Told however the upgrade ends.
+  const auto tellOpens = [&opens] {
+    if (opens) std::cerr << "opens " << *opens << std::endl;
+  };
   if (argc != 5 && argc != 6 && !handsOver) return 2;
   const std::map<std::string, Call> calls = {{"rename", Call::Rename}, {"write", Call::Write},
                                              {"open", Call::Open},     {"mkdir", Call::MakeDirectory},
@@ -47,9 +54,11 @@ int main(int argc, char** argv) {
   try {
     kv::UpgradeFolder(std::atoi(argv[3]), argv[1], std::atoi(argv[2]), "Shop");
   } catch (const std::exception& e) {
+    tellOpens();
     std::cout << "failed: " << e.what() << std::endl;
     return 1;
   }
+  tellOpens();
   std::cout << "done" << std::endl;
   return 0;
 }
