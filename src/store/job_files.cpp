@@ -30,7 +30,9 @@ void DeleteWherePresent(const OpenedJobFolder& folder, const std::string& path) 
 // Deletes, where present, the files of the folder that paths name, in the
 // folder opened once for them; done only where it is still at its name.
 void DeleteInJobFolder(const std::string& dataRoot, int folderNumber, const std::vector<std::string>& paths) {
-  const OpenedJobFolder folder(dataRoot, folderNumber);
+  const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber);
+  if (!opened) return;
+  const OpenedJobFolder& folder = *opened;
   NamingTheJobFolder(folder, [&] {
     for (const std::string& path : paths) DeleteWherePresent(folder, path);
     LookLastAtJobFolder(folder);
@@ -210,9 +212,11 @@ void WriteDefaultSequence(const std::string& dataRoot, int folderNumber, int job
 
 void ReadDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber,
                          sequence_type& sequence) {
-  const OpenedJobFolder folder(dataRoot, folderNumber);
-  const std::string path = folder.PathOf(GetDefaultSequencePath(dataRoot, folderNumber, jobNumber));
   sequence.fill(' ');
+  const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber);
+  if (!opened) return;
+  const OpenedJobFolder& folder = *opened;
+  const std::string path = folder.PathOf(GetDefaultSequencePath(dataRoot, folderNumber, jobNumber));
   NamingTheJobFolder(folder, [&] {
     if (FileExists(path).Absent()) return;
     FileVariable file(FileKind::Text);
@@ -272,7 +276,9 @@ void CopyJobSettingsFiles(const std::string& dataRoot, int sourceFolder, int sou
 }
 
 void DeleteJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
-  const OpenedJobFolder folder(dataRoot, folderNumber);
+  const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber);
+  if (!opened) return;
+  const OpenedJobFolder& folder = *opened;
   NamingTheJobFolder(folder, [&] {
     DiscardJobSaveLeftovers(folder, jobNumber);
     for (const std::string& path : JobMaterialFilePaths(dataRoot, folderNumber, jobNumber))

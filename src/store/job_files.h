@@ -65,8 +65,8 @@ void ReadItemQuantities(const std::string& folderDirectory, const std::string& j
 // All blanks removes the job's file.
 void WriteDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber,
                           const sequence_type& sequence);
-// Four blanks when the job has no file. Read through the job's folder
-// opened for it (OpenedJobFolder), as the copies and deletes below.
+// Four blanks when the job has no file (or no folder). Read through the
+// job's folder opened for it, as the deletes below.
 void ReadDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber,
                          sequence_type& sequence);
 
@@ -91,9 +91,10 @@ void CopyJobSettingsFiles(const std::string& dataRoot, int sourceFolder, int sou
                           int targetJob);
 
 // Each deletes the named files where present, in the job's folder opened
-// for it (OpenedJobFolder), never by a path made from its name; raised as
-// for the copy when the folder cannot be opened so, or is no longer at its
-// name before a file is deleted or once all are.
+// for it (OpenJobFolderWherePresent: nothing where no folder stands at its
+// name), never by a path made from its name; raised as for the copy when
+// the folder cannot be opened so, or is no longer at its name before a file
+// is deleted or once all are.
 // The 24 item files, the type-presence and entry-order files (and what an
 // interrupted save left of them).
 void DeleteJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber);

@@ -417,8 +417,8 @@ void DiscardJobSaveLeftovers(const OpenedJobFolder& folder, int jobNumber) {
 }
 
 void DiscardJobSaveLeftovers(const std::string& dataRoot, int folderNumber, int jobNumber) {
-  const OpenedJobFolder folder(dataRoot, folderNumber);
-  NamingTheJobFolder(folder, [&] { DiscardJobSaveLeftovers(folder, jobNumber); });
+  const auto folder = OpenJobFolderWherePresent(dataRoot, folderNumber);
+  if (folder) NamingTheJobFolder(*folder, [&] { DiscardJobSaveLeftovers(*folder, jobNumber); });
 }
 
 void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem,

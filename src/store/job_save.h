@@ -116,7 +116,8 @@ void RemoveAbandonedJobSaveFiles(const std::string& dataRoot, int folderNumber, 
 
 // Removes the journal, staged copies and their temporary files without
 // carrying anything out (the job's files are being deleted), in the job's
-// folder opened for it (OpenedJobFolder), as DiscardJobSaveLeftoversIn.
+// folder opened for it (OpenJobFolderWherePresent: nothing where no folder
+// stands at its name), as DiscardJobSaveLeftoversIn.
 void DiscardJobSaveLeftovers(const std::string& dataRoot, int folderNumber, int jobNumber);
 // The same in the job's folder as opened, each file by its name relative
 // to the folder's descriptor; before each delete the folder is asked

@@ -139,6 +139,16 @@ OpenedJobFolder::OpenedJobFolder(const std::string& dataRoot, int folderNumber)
 OpenedJobFolder::OpenedJobFolder(const std::string& folderPath)
     : opened_(OpenBelowData(DataRootAbove(folderPath), folderPath)) {}
 
+std::unique_ptr<const OpenedJobFolder> OpenJobFolderWherePresent(const std::string& dataRoot,
+                                                                 int folderNumber) {
+  try {
+    return std::make_unique<const OpenedJobFolder>(dataRoot, folderNumber);
+  } catch (const KvFolderMovedError& error) {
+    if (error.ErrorCode() == ENOENT) return nullptr;
+    throw;
+  }
+}
+
 std::string OpenedJobFolder::PathOf(const std::string& anyPath) const {
   return Through() + "/" + FileNameOfPath(anyPath);
 }

@@ -57,6 +57,13 @@ class OpenedJobFolder {
   std::unique_ptr<const OpenedFolderBelowData> opened_;
 };
 
+// The folder opened as above for a run that deletes or reads only what is
+// there: none when nothing stands at its name or at a folder's on the way,
+// so nothing of the job is there. Anything else that keeps it from being
+// opened so (a link, a file at a name) raises as the constructor does.
+std::unique_ptr<const OpenedJobFolder> OpenJobFolderWherePresent(const std::string& dataRoot,
+                                                                 int folderNumber);
+
 // Saves the file at path, one of a job's folder (<root>/Data/Data_0007/<name>:
 // a setting the open job's dialogs write), as SaveFileAtomically does, but
 // through that folder opened beneath the data tree for it, never by a path
