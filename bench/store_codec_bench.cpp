@@ -11,6 +11,7 @@
 #include "shared/retrying_file_ops.h"
 #include "store/item_files.h"
 #include "store/item_record_codec.h"
+#include "store/job_paths.h"
 
 namespace {
 
@@ -68,10 +69,13 @@ class JobFolder {
   JobFolder() {
     path_ = std::filesystem::temp_directory_path() /
             ("kv_store_codec_bench_" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(path_);
+    std::filesystem::create_directories(kv::GetFolderDirectory(path_.string(), 1));
   }
   ~JobFolder() { std::filesystem::remove_all(path_); }
-  std::string File(int type) const { return (path_ / ("Items_" + std::to_string(type))).string(); }
+  // In a job's folder of a data tree, where the reader opens the folder.
+  std::string File(int type) const {
+    return kv::GetFolderDirectory(path_.string(), 1) + "/Items_" + std::to_string(type);
+  }
 
  private:
   std::filesystem::path path_;

@@ -10,6 +10,7 @@
 #include "store/item_file_count.h"
 #include "store/item_record_codec.h"
 #include "store/job_paths.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -84,20 +85,23 @@ void ReadMaterialItemRecord(bool reRaise, FileVariable& file, int materialType, 
 
 int ReadMaterialFileItemCount(int materialType, const std::string& dataRoot, int folderNumber,
                               int jobNumber) {
-  FileVariable file(FileKind::Untyped);
-  AssignFile(file, GetMaterialFilePath(materialType, dataRoot, folderNumber, jobNumber));
-  ResetWithRetries(file, 1);
-  int count = 0;
-  try {
-    char bytes[kItemFileCountBytes] = {};
-    const std::int64_t got = BlockRead(file, bytes, kItemFileCountBytes);
-    count = ReadItemFileCount(std::string_view(bytes, static_cast<std::size_t>(got)), file.Name());
-  } catch (...) {
-    CloseFileIgnoringErrors(file);
-    throw;
-  }
-  CloseFileWithRetries(file);
-  return count;
+  const OpenedJobFolder folder(dataRoot, folderNumber);
+  return NamingTheJobFolder(folder, [&] {
+    FileVariable file(FileKind::Untyped);
+    AssignFile(file, folder.PathOf(GetMaterialFilePath(materialType, dataRoot, folderNumber, jobNumber)));
+    ResetWithRetries(file, 1);
+    int count = 0;
+    try {
+      char bytes[kItemFileCountBytes] = {};
+      const std::int64_t got = BlockRead(file, bytes, kItemFileCountBytes);
+      count = ReadItemFileCount(std::string_view(bytes, static_cast<std::size_t>(got)), file.Name());
+    } catch (...) {
+      CloseFileIgnoringErrors(file);
+      throw;
+    }
+    CloseFileWithRetries(file);
+    return count;
+  });
 }
 
 MaterialItemFileReader::MaterialItemFileReader(int materialType) : materialType_(materialType) {
@@ -164,18 +168,21 @@ TMaterialItemFile ReadMaterialItemFile(FileVariable& file, int materialType, boo
 }
 
 TMaterialItemFile ReadMaterialItemFile(const std::string& path, int materialType, bool reRaise) {
-  FileVariable file(FileKind::Untyped);
-  AssignFile(file, path);
-  ResetWithRetries(file, 1);
-  TMaterialItemFile contents;
-  try {
-    contents = ReadMaterialItemFile(file, materialType, reRaise);
-  } catch (...) {
-    CloseFileIgnoringErrors(file);
-    throw;
-  }
-  CloseFileWithRetries(file);
-  return contents;
+  const OpenedJobFolder folder(JobFolderOfFile(path));
+  return NamingTheJobFolder(folder, [&] {
+    FileVariable file(FileKind::Untyped);
+    AssignFile(file, folder.PathOf(path));
+    ResetWithRetries(file, 1);
+    TMaterialItemFile contents;
+    try {
+      contents = ReadMaterialItemFile(file, materialType, reRaise);
+    } catch (...) {
+      CloseFileIgnoringErrors(file);
+      throw;
+    }
+    CloseFileWithRetries(file);
+    return contents;
+  });
 }
 
 namespace {

@@ -32,7 +32,8 @@ void ReadMaterialItemRecord(bool reRaise, FileVariable& file, int materialType, 
 
 // Opens the item file for reading with the thread's open mode, reads its
 // count and closes it. A missing file raises the file layer's error, one too
-// short to hold the count the count's (item_file_count.h).
+// short to hold the count the count's (item_file_count.h). Read through the
+// job's folder opened for it (OpenedJobFolder).
 int ReadMaterialFileItemCount(int materialType, const std::string& dataRoot, int folderNumber, int jobNumber);
 
 // A whole item file read into memory with one read and handed out record by
@@ -78,7 +79,9 @@ struct TMaterialItemFile {
 // becomes the placeholder line (one message, unless reRaise, which raises)
 // and ends the reading: nothing past a damaged record is taken.
 TMaterialItemFile ReadMaterialItemFile(FileVariable& file, int materialType, bool reRaise);
-// The same by name: opened for reading with the thread's open mode, closed after.
+// The same by name: opened for reading with the thread's open mode, closed
+// after, through the job's folder that holds it opened for the read
+// (OpenedJobFolder), never by a path made from the folder's name.
 TMaterialItemFile ReadMaterialItemFile(const std::string& path, int materialType, bool reRaise);
 
 // The bytes of a whole item file: the count, then the records in order.

@@ -17,12 +17,54 @@
 namespace kv {
 namespace {
 
-void DeleteWherePresent(const std::string& path) {
-  if (FileExists(path).Present()) DeleteFileVerified(path, true);
+// Deletes the file of the job's folder as opened that path names (in any
+// folder), where present; a folder no longer at its name loses nothing more.
+void DeleteWherePresent(const OpenedJobFolder& folder, const std::string& path) {
+  const std::string through = folder.PathOf(path);
+  if (FileExists(through).Present()) {
+    folder.StopUnlessAtItsName();
+    DeleteFileVerified(through, true);
+  }
 }
 
-void CopyWherePresent(const std::string& source, const std::string& target) {
-  if (FileExists(source).Present()) CopyFileWithRetries(source, target);
+// Deletes, where present, the files of the folder that paths name, in the
+// folder opened once for them; done only where it is still at its name.
+void DeleteInJobFolder(const std::string& dataRoot, int folderNumber, const std::vector<std::string>& paths) {
+  const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber);
+  if (!opened) return;
+  const OpenedJobFolder& folder = *opened;
+  NamingTheJobFolder(folder, [&] {
+    for (const std::string& path : paths) DeleteWherePresent(folder, path);
+    LookLastAtJobFolder(folder);
+  });
+}
+
+// The source's and the target's folders as opened for a copy: the copy
+// reads and writes each file through them, never by a path made from their
+// names, and stops once the target's folder is no longer at its name.
+struct CopyFolders {
+  const OpenedJobFolder& source;
+  const OpenedJobFolder& target;
+};
+
+void CopyWherePresent(const CopyFolders& folders, const std::string& source, const std::string& target) {
+  const std::string from = folders.source.PathOf(source);
+  if (FileExists(from).Present()) {
+    folders.target.StopUnlessAtItsName();
+    CopyFileWithRetries(from, folders.target.PathOf(target));
+  }
+}
+
+// Runs copy with the paths through the folders named by the folders' paths
+// in what it raises, and done only where the target is still at its name.
+template <typename Copy>
+void CopyBetweenJobFolders(const CopyFolders& folders, const Copy& copy) {
+  NamingTheJobFolder(folders.source, [&] {
+    NamingTheJobFolder(folders.target, [&] {
+      copy();
+      LookLastAtJobFolder(folders.target);
+    });
+  });
 }
 
 std::string ReadFileStart(const std::string& path, std::int64_t count) {
@@ -31,7 +73,7 @@ std::string ReadFileStart(const std::string& path, std::int64_t count) {
   return bytes;
 }
 
-void CopySettingsFiles(const std::string& root, int sf, int sj, int tf, int tj) {
+void CopySettingsFiles(const CopyFolders& folders, const std::string& root, int sf, int sj, int tf, int tj) {
   using Namer = std::string (*)(const std::string&, int, int);
   static constexpr Namer kInCopyOrder[] = {
       GetDefaultSequencePath,     GetFunctionKeyTextsPath, PrintoutInfoFileNameForJob,
@@ -39,7 +81,7 @@ void CopySettingsFiles(const std::string& root, int sf, int sj, int tf, int tj) 
       ExtendedEstimatingFileName, BuyListOptionsFileName,  GetLengthNestingValuesPath,
       PlateStockFileName,
   };
-  for (Namer name : kInCopyOrder) CopyWherePresent(name(root, sf, sj), name(root, tf, tj));
+  for (Namer name : kInCopyOrder) CopyWherePresent(folders, name(root, sf, sj), name(root, tf, tj));
 }
 
 // The files each of the deletions below goes through, named under dataRoot.
@@ -170,13 +212,18 @@ void WriteDefaultSequence(const std::string& dataRoot, int folderNumber, int job
 
 void ReadDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber,
                          sequence_type& sequence) {
-  const std::string path = GetDefaultSequencePath(dataRoot, folderNumber, jobNumber);
   sequence.fill(' ');
-  if (FileExists(path).Absent()) return;
-  FileVariable file(FileKind::Text);
-  AssignFile(file, path);
-  ResetTextWithRetries(file);
-  sequence = ToFixedChars<kSequenceWidth>(ReadFirstTextLineAndClose(file));
+  const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber);
+  if (!opened) return;
+  const OpenedJobFolder& folder = *opened;
+  const std::string path = folder.PathOf(GetDefaultSequencePath(dataRoot, folderNumber, jobNumber));
+  NamingTheJobFolder(folder, [&] {
+    if (FileExists(path).Absent()) return;
+    FileVariable file(FileKind::Text);
+    AssignFile(file, path);
+    ResetTextWithRetries(file);
+    sequence = ToFixedChars<kSequenceWidth>(ReadFirstTextLineAndClose(file));
+  });
 }
 
 int GetJobProcessingState(const std::string& dataRoot, int folderNumber, int jobNumber) {
@@ -189,51 +236,67 @@ int GetJobProcessingState(const std::string& dataRoot, int folderNumber, int job
 
 void CopyJobFiles(const std::string& dataRoot, int sourceFolder, int sourceJob, int targetFolder,
                   int targetJob, bool includeHistory) {
+  const OpenedJobFolder source(dataRoot, sourceFolder);
+  const OpenedJobFolder target(dataRoot, targetFolder);
+  const CopyFolders folders{source, target};
   // A save of the source that a crash cut short is finished first, so the
   // copy gets one whole version of the job.
-  CompleteInterruptedJobSave(dataRoot, sourceFolder, sourceJob);
+  CompleteInterruptedJobSave(source, sourceJob);
   const std::string& root = dataRoot;
   const int sf = sourceFolder, sj = sourceJob, tf = targetFolder, tj = targetJob;
-  for (int type = 1; type <= kMaterialTypeCount; ++type) {
-    CopyWherePresent(GetMaterialFilePath(type, root, sf, sj), GetMaterialFilePath(type, root, tf, tj));
-    CopyWherePresent(GetSortedMaterialFilePath(type, root, sf, sj),
-                     GetSortedMaterialFilePath(type, root, tf, tj));
-  }
-  CopyWherePresent(GetItemQuantitiesPath(GetFolderDirectory(root, sf), GetJobFileSuffix(sj)),
-                   GetItemQuantitiesPath(GetFolderDirectory(root, tf), GetJobFileSuffix(tj)));
-  CopyWherePresent(LengthNestingResultFileName(root, sf, sj), LengthNestingResultFileName(root, tf, tj));
-  CopyWherePresent(PlateNestingResultFileName(root, sf, sj), PlateNestingResultFileName(root, tf, tj));
-  CopyWherePresent(GetJobTypesPath(root, sf, sj), GetJobTypesPath(root, tf, tj));
-  CopyWherePresent(GetUnsortPath(root, sf, sj), GetUnsortPath(root, tf, tj));
-  if (includeHistory)
-    CopyWherePresent(GetShippedHistoryPath(root, sf, sj), GetShippedHistoryPath(root, tf, tj));
-  CopySettingsFiles(root, sf, sj, tf, tj);
+  CopyBetweenJobFolders(folders, [&] {
+    for (int type = 1; type <= kMaterialTypeCount; ++type) {
+      CopyWherePresent(folders, GetMaterialFilePath(type, root, sf, sj),
+                       GetMaterialFilePath(type, root, tf, tj));
+      CopyWherePresent(folders, GetSortedMaterialFilePath(type, root, sf, sj),
+                       GetSortedMaterialFilePath(type, root, tf, tj));
+    }
+    CopyWherePresent(folders, GetItemQuantitiesPath(GetFolderDirectory(root, sf), GetJobFileSuffix(sj)),
+                     GetItemQuantitiesPath(GetFolderDirectory(root, tf), GetJobFileSuffix(tj)));
+    CopyWherePresent(folders, LengthNestingResultFileName(root, sf, sj),
+                     LengthNestingResultFileName(root, tf, tj));
+    CopyWherePresent(folders, PlateNestingResultFileName(root, sf, sj),
+                     PlateNestingResultFileName(root, tf, tj));
+    CopyWherePresent(folders, GetJobTypesPath(root, sf, sj), GetJobTypesPath(root, tf, tj));
+    CopyWherePresent(folders, GetUnsortPath(root, sf, sj), GetUnsortPath(root, tf, tj));
+    if (includeHistory)
+      CopyWherePresent(folders, GetShippedHistoryPath(root, sf, sj), GetShippedHistoryPath(root, tf, tj));
+    CopySettingsFiles(folders, root, sf, sj, tf, tj);
+  });
 }
 
 void CopyJobSettingsFiles(const std::string& dataRoot, int sourceFolder, int sourceJob, int targetFolder,
                           int targetJob) {
-  CopySettingsFiles(dataRoot, sourceFolder, sourceJob, targetFolder, targetJob);
+  const OpenedJobFolder source(dataRoot, sourceFolder);
+  const OpenedJobFolder target(dataRoot, targetFolder);
+  const CopyFolders folders{source, target};
+  CopyBetweenJobFolders(folders, [&] {
+    CopySettingsFiles(folders, dataRoot, sourceFolder, sourceJob, targetFolder, targetJob);
+  });
 }
 
 void DeleteJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
-  DiscardJobSaveLeftovers(dataRoot, folderNumber, jobNumber);
-  for (const std::string& path : JobMaterialFilePaths(dataRoot, folderNumber, jobNumber))
-    DeleteWherePresent(path);
+  const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber);
+  if (!opened) return;
+  const OpenedJobFolder& folder = *opened;
+  NamingTheJobFolder(folder, [&] {
+    DiscardJobSaveLeftovers(folder, jobNumber);
+    for (const std::string& path : JobMaterialFilePaths(dataRoot, folderNumber, jobNumber))
+      DeleteWherePresent(folder, path);
+    LookLastAtJobFolder(folder);
+  });
 }
 
 void DeleteJobSortedFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
-  for (const std::string& path : JobSortedFilePaths(dataRoot, folderNumber, jobNumber))
-    DeleteWherePresent(path);
+  DeleteInJobFolder(dataRoot, folderNumber, JobSortedFilePaths(dataRoot, folderNumber, jobNumber));
 }
 
 void DeleteJobNestingResults(const std::string& dataRoot, int folderNumber, int jobNumber) {
-  for (const std::string& path : JobNestingResultPaths(dataRoot, folderNumber, jobNumber))
-    DeleteWherePresent(path);
+  DeleteInJobFolder(dataRoot, folderNumber, JobNestingResultPaths(dataRoot, folderNumber, jobNumber));
 }
 
 void DeleteJobSettingsFiles(const std::string& dataRoot, int folderNumber, int jobNumber) {
-  for (const std::string& path : JobSettingsFilePaths(dataRoot, folderNumber, jobNumber))
-    DeleteWherePresent(path);
+  DeleteInJobFolder(dataRoot, folderNumber, JobSettingsFilePaths(dataRoot, folderNumber, jobNumber));
 }
 
 void DeleteJobFilesIn(const OpenedFolder& folder, int jobNumber) {

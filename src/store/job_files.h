@@ -65,7 +65,8 @@ void ReadItemQuantities(const std::string& folderDirectory, const std::string& j
 // All blanks removes the job's file.
 void WriteDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber,
                           const sequence_type& sequence);
-// Four blanks when the job has no file.
+// Four blanks when the job has no file (or no folder). Read through the
+// job's folder opened for it, as the deletes below.
 void ReadDefaultSequence(const std::string& dataRoot, int folderNumber, int jobNumber,
                          sequence_type& sequence);
 
@@ -76,6 +77,11 @@ int GetJobProcessingState(const std::string& dataRoot, int folderNumber, int job
 // Copies every file of the source job that exists to the target job (the
 // production-control history only with includeHistory), then its settings
 // files. An existing target file is replaced. A failure stops the copy there.
+// Each file is read and written through the source's and the target's
+// folders opened for the copy (OpenedJobFolder), never by a path made from
+// their names; KvFolderMovedError, naming the folder, when one cannot be
+// opened so, and when the target's names no longer lead to it before a
+// file is copied or once all are (nothing is written outside it).
 void CopyJobFiles(const std::string& dataRoot, int sourceFolder, int sourceJob, int targetFolder,
                   int targetJob, bool includeHistory);
 // Default sequence, function-key texts, printout options, default grades,
@@ -84,7 +90,11 @@ void CopyJobFiles(const std::string& dataRoot, int sourceFolder, int sourceJob, 
 void CopyJobSettingsFiles(const std::string& dataRoot, int sourceFolder, int sourceJob, int targetFolder,
                           int targetJob);
 
-// Each deletes the named files where present.
+// Each deletes the named files where present, in the job's folder opened
+// for it (OpenJobFolderWherePresent: nothing where no folder stands at its
+// name), never by a path made from its name; raised as for the copy when
+// the folder cannot be opened so, or is no longer at its name before a file
+// is deleted or once all are.
 // The 24 item files, the type-presence and entry-order files (and what an
 // interrupted save left of them).
 void DeleteJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber);

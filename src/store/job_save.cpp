@@ -184,6 +184,7 @@ std::function<bool(const std::string& name)> SaveLeftoverOfJob(int job) {
   };
 }
 
+// folderDirectory is the job's folder as opened (a path through its descriptor).
 void RemoveSaveLeftovers(const std::string& folderDirectory, int job) {
   const auto leftover = SaveLeftoverOfJob(job);
   std::vector<posix::DirectoryEntry> entries;
@@ -384,13 +385,10 @@ void RemoveAbandonedJobSaveFiles(const std::string& dataRoot, int folderNumber, 
   RemoveAbandonedJobSaveFiles(*folder, jobNumber);
 }
 
-void DiscardJobSaveLeftovers(const std::string& dataRoot, int folderNumber, int jobNumber) {
-  RemoveWherePresent(JobSaveJournalPath(dataRoot, folderNumber, jobNumber));
-  RemoveSaveLeftovers(GetFolderDirectory(dataRoot, folderNumber), jobNumber);
-}
+namespace {
 
-void DiscardJobSaveLeftoversIn(const OpenedFolder& folder, int jobNumber) {
-  const auto inPlace = [&folder] { folder.StopUnlessAtItsName(); };
+// inPlace raises when the folder is no longer at its name.
+void DiscardLeftoversIn(const OpenedFolder& folder, int jobNumber, const std::function<void()>& inPlace) {
   DeleteFileInFolderAt(folder.Descriptor(), folder.Path(),
                        FileNameOfPath(JobSaveJournalPath({}, 0, jobNumber)), inPlace);
   // As by path: what cannot be listed or removed now is litter for later.
@@ -406,6 +404,21 @@ void DiscardJobSaveLeftoversIn(const OpenedFolder& folder, int jobNumber) {
     inPlace();
     RemoveFileNobodyHoldsAt(folder.Descriptor(), folder.Path(), entry.name);
   }
+}
+
+}  // namespace
+
+void DiscardJobSaveLeftoversIn(const OpenedFolder& folder, int jobNumber) {
+  DiscardLeftoversIn(folder, jobNumber, [&folder] { folder.StopUnlessAtItsName(); });
+}
+
+void DiscardJobSaveLeftovers(const OpenedJobFolder& folder, int jobNumber) {
+  DiscardLeftoversIn(folder.Folder(), jobNumber, [&folder] { folder.StopUnlessAtItsName(); });
+}
+
+void DiscardJobSaveLeftovers(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  const auto folder = OpenJobFolderWherePresent(dataRoot, folderNumber);
+  if (folder) NamingTheJobFolder(*folder, [&] { DiscardJobSaveLeftovers(*folder, jobNumber); });
 }
 
 void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem,

@@ -115,12 +115,17 @@ void RemoveAbandonedJobSaveFiles(const OpenedJobFolder& folder, int jobNumber);
 void RemoveAbandonedJobSaveFiles(const std::string& dataRoot, int folderNumber, int jobNumber);
 
 // Removes the journal, staged copies and their temporary files without
-// carrying anything out (the job's files are being deleted).
+// carrying anything out (the job's files are being deleted), in the job's
+// folder opened for it (OpenJobFolderWherePresent: nothing where no folder
+// stands at its name), as DiscardJobSaveLeftoversIn.
 void DiscardJobSaveLeftovers(const std::string& dataRoot, int folderNumber, int jobNumber);
 // The same in the job's folder as opened, each file by its name relative
 // to the folder's descriptor; before each delete the folder is asked
 // whether its name still names it (KvFolderMovedError when not).
 void DiscardJobSaveLeftoversIn(const OpenedFolder& folder, int jobNumber);
+// The same in the job's folder as opened, telling a folder that left its
+// name as the job's (JobFolderMovedText).
+void DiscardJobSaveLeftovers(const OpenedJobFolder& folder, int jobNumber);
 
 // The names, in the job's folder, of every file a save of the job may put in
 // place, remove or stage, and of its journal (the last of them). A save

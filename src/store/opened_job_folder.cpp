@@ -118,26 +118,36 @@ std::function<void()>& LastLookHook() {
   return hook;
 }
 
+}  // namespace
+
 // Done only where the folder's names still lead to what was written.
-void LastLook(const OpenedJobFolder& folder) {
+void LookLastAtJobFolder(const OpenedJobFolder& folder) {
   if (LastLookHook()) LastLookHook()();
   folder.StopUnlessAtItsName();
 }
 
-std::string FolderOfFile(const std::string& path) {
+std::string JobFolderOfFile(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0)
     throw KvError("The file " + path + " does not lie in a job's folder.");
   return path.substr(0, slash);
 }
 
-}  // namespace
-
 OpenedJobFolder::OpenedJobFolder(const std::string& dataRoot, int folderNumber)
     : opened_(OpenBelowData(dataRoot, GetFolderDirectory(dataRoot, folderNumber))) {}
 
 OpenedJobFolder::OpenedJobFolder(const std::string& folderPath)
     : opened_(OpenBelowData(DataRootAbove(folderPath), folderPath)) {}
+
+std::unique_ptr<const OpenedJobFolder> OpenJobFolderWherePresent(const std::string& dataRoot,
+                                                                 int folderNumber) {
+  try {
+    return std::make_unique<const OpenedJobFolder>(dataRoot, folderNumber);
+  } catch (const KvFolderMovedError& error) {
+    if (error.ErrorCode() == ENOENT) return nullptr;
+    throw;
+  }
+}
 
 std::string OpenedJobFolder::PathOf(const std::string& anyPath) const {
   return Through() + "/" + FileNameOfPath(anyPath);
@@ -150,19 +160,19 @@ void OpenedJobFolder::StopUnlessAtItsName() const {
 void SetJobFolderLastLookHook(std::function<void()> hook) { LastLookHook() = std::move(hook); }
 
 void SaveFileInJobFolder(const std::string& path, std::string_view bytes) {
-  const OpenedJobFolder folder(FolderOfFile(path));
+  const OpenedJobFolder folder(JobFolderOfFile(path));
   NamingTheJobFolder(folder, [&] {
     SaveFileAtomically(folder.PathOf(path), bytes);
-    LastLook(folder);
+    LookLastAtJobFolder(folder);
   });
 }
 
 void DeleteFileInJobFolderWherePresent(const std::string& path) {
-  const OpenedJobFolder folder(FolderOfFile(path));
+  const OpenedJobFolder folder(JobFolderOfFile(path));
   NamingTheJobFolder(folder, [&] {
     const std::string through = folder.PathOf(path);
     if (FileExists(through).Present()) DeleteFileVerified(through, true);
-    LastLook(folder);
+    LookLastAtJobFolder(folder);
   });
 }
 

@@ -57,6 +57,13 @@ class OpenedJobFolder {
   std::unique_ptr<const OpenedFolderBelowData> opened_;
 };
 
+// The folder opened as above for a run that deletes or reads only what is
+// there: none when nothing stands at its name or at a folder's on the way,
+// so nothing of the job is there. Anything else that keeps it from being
+// opened so (a link, a file at a name) raises as the constructor does.
+std::unique_ptr<const OpenedJobFolder> OpenJobFolderWherePresent(const std::string& dataRoot,
+                                                                 int folderNumber);
+
 // Saves the file at path, one of a job's folder (<root>/Data/Data_0007/<name>:
 // a setting the open job's dialogs write), as SaveFileAtomically does, but
 // through that folder opened beneath the data tree for it, never by a path
@@ -67,9 +74,16 @@ class OpenedJobFolder {
 void SaveFileInJobFolder(const std::string& path, std::string_view bytes);
 // Deletes the file at path, one of a job's folder, where present, the same way.
 void DeleteFileInJobFolderWherePresent(const std::string& path);
-// Test seam: called as those two begin their last look at whether the
+// Test seam: called as those two, and every other run on a job's files
+// through LookLastAtJobFolder, begin their last look at whether the
 // folder's names still lead to it.
 void SetJobFolderLastLookHook(std::function<void()> hook);
+// A run's last look before its changes stand: StopUnlessAtItsName, the
+// hook above called first.
+void LookLastAtJobFolder(const OpenedJobFolder& folder);
+// The job's folder that holds the file at path (<root>/Data/Data_0007/<name>);
+// raises KvError for a path without a folder.
+std::string JobFolderOfFile(const std::string& path);
 
 // What a run that works on a job's files tells when the job's folder could
 // not be opened for a link, a file or nothing at a name on the way.

@@ -5,6 +5,7 @@
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "store/item_file_words.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -78,31 +79,38 @@ bool DecodeSortedItemEntries(std::string_view bytes, int lineCount, std::vector<
 void WriteSortedItemFile(const std::string& path, const std::vector<TSortedItemEntry>& entries,
                          int lineCount) {
   const std::string bytes = EncodeSortedItemEntries(entries, lineCount);
-  FileVariable file(FileKind::Untyped);
-  AssignFile(file, path);
-  RewriteWithRetries(file, 2);
-  try {
-    BlockWriteWithRetries(file, bytes.data(), static_cast<std::int64_t>(bytes.size() / 2));
-  } catch (...) {
-    CloseFileIgnoringErrors(file);
-    throw;
-  }
-  CloseFileWithRetries(file);
+  const OpenedJobFolder folder(JobFolderOfFile(path));
+  NamingTheJobFolder(folder, [&] {
+    FileVariable file(FileKind::Untyped);
+    AssignFile(file, folder.PathOf(path));
+    RewriteWithRetries(file, 2);
+    try {
+      BlockWriteWithRetries(file, bytes.data(), static_cast<std::int64_t>(bytes.size() / 2));
+    } catch (...) {
+      CloseFileIgnoringErrors(file);
+      throw;
+    }
+    CloseFileWithRetries(file);
+    LookLastAtJobFolder(folder);
+  });
 }
 
 std::vector<TSortedItemEntry> ReadSortedItemFile(const std::string& path, int lineCount) {
-  FileVariable file(FileKind::Untyped);
-  AssignFile(file, path);
-  ResetWithRetries(file, 1);
+  const OpenedJobFolder folder(JobFolderOfFile(path));
   std::string bytes;
-  try {
-    bytes.resize(static_cast<std::size_t>(FileSize(file)));
-    BlockReadWithRetries(file, bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  } catch (...) {
-    CloseFileIgnoringErrors(file);
-    throw;
-  }
-  CloseFileWithRetries(file);
+  NamingTheJobFolder(folder, [&] {
+    FileVariable file(FileKind::Untyped);
+    AssignFile(file, folder.PathOf(path));
+    ResetWithRetries(file, 1);
+    try {
+      bytes.resize(static_cast<std::size_t>(FileSize(file)));
+      BlockReadWithRetries(file, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    } catch (...) {
+      CloseFileIgnoringErrors(file);
+      throw;
+    }
+    CloseFileWithRetries(file);
+  });
   std::vector<TSortedItemEntry> entries;
   if (!DecodeSortedItemEntries(bytes, lineCount, entries)) {
     throw KvInOutError("The following sorted material file is damaged: \r\n" + path, EIO);

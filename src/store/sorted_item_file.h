@@ -35,6 +35,10 @@ std::string EncodeSortedItemEntries(const std::vector<TSortedItemEntry>& entries
 // byte); entries then holds what was decoded before.
 bool DecodeSortedItemEntries(std::string_view bytes, int lineCount, std::vector<TSortedItemEntry>& entries);
 
+// Both reach the file, one of a job's folder (<root>/Data/Data_0007/<name>),
+// through that folder opened for them (OpenedJobFolder), never by a path
+// made from its name; the write is done only where the folder's names
+// still lead to it afterwards (KvFolderMovedError, naming the folder).
 // Creates or empties the file (record size 2) and writes the list with one write.
 void WriteSortedItemFile(const std::string& path, const std::vector<TSortedItemEntry>& entries,
                          int lineCount);

@@ -366,7 +366,9 @@ TEST(SortedItemFile, DamagedListsAndRefusedEntries) {
 TEST(SortedItemFile, OnDisk) {
   test::TempFolder folder;
   test::FakeSleeper sleeper;
-  const std::string path = folder / "WwS_0012";
+  posix::MakeDirectory(folder.Path() + "/Data");
+  posix::MakeDirectory(GetFolderDirectory(folder.Path(), 7));
+  const std::string path = GetFolderDirectory(folder.Path(), 7) + "/WwS_0012";
   const std::vector<TSortedItemEntry> entries{{2, 0}, {1, 30}, {4, 0}};
   WriteSortedItemFile(path, entries, 4);
   EXPECT_EQ(test::ReadFileBytes(path), std::string("\x02\x00\xFF\xFF\x1E\x00\x04\x00", 8));

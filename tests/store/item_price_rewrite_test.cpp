@@ -11,6 +11,7 @@
 
 #include "shared/kv_error.h"
 #include "store/item_files.h"
+#include "store/job_paths.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -102,8 +103,11 @@ TEST(PatchItemFilePrices, RefusesAPriceARecordCannotHold) {
 }
 
 TEST(RewriteItemFilePrices, SavesTheFileWholeAndLeavesNothingBehind) {
-  test::TempFolder folder;
-  const std::string path = folder / "Ww_0001";
+  test::TempFolder root;
+  // A job's folder, where the reader opens the folder that holds the file.
+  const std::string folder = GetFolderDirectory(root.Path(), 1);
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/Ww_0001";
   std::vector<TMaterialItem> items = Items(kTypeW);
   test::WriteFileBytes(path, EncodeMaterialItemFile(kTypeW, items));
   EXPECT_EQ(RewriteItemFilePrices(path, kTypeW, {TItemPrice{12, 50}}), 3);
@@ -113,7 +117,7 @@ TEST(RewriteItemFilePrices, SavesTheFileWholeAndLeavesNothingBehind) {
   EXPECT_EQ(read.Items[0].DecimalPrice, 50);
   EXPECT_EQ(read.Items[1].WholePrice, 1);
   int entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path())) ++entries;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
   EXPECT_EQ(entries, 1);
 }
 

@@ -1,0 +1,96 @@
+// Copies, deletes or writes a job's files as one user of the shop, held
+// just before the run's first open or delete of one file while the test
+// acts as another user:
+//   kv_job_files_at ROOT FOLDER JOB TARGET_FOLDER TARGET_JOB OPERATION NAME DIR
+// OPERATION is "copy-job" or "copy-settings" (from JOB of FOLDER to
+// TARGET_JOB of TARGET_FOLDER), "delete-material", "delete-sorted",
+// "delete-nesting", "delete-settings" or "write-sorted" (the type-W sorted
+// file of JOB, naming record 1 of 1). The run is held before its first call
+// on a path holding NAME (a delete for the deletions, an open for the
+// others): there it makes DIR/ready and waits up to a minute for DIR/go.
+// It prints "done", or the error it raised.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "platform/posix_io.h"
+#include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/user_messages.h"
+#include "store/job_files.h"
+#include "store/job_paths.h"
+#include "store/material_item.h"
+#include "store/sorted_item_file.h"
+
+namespace {
+
+class SilentMessages final : public kv::UserMessages {
+ public:
+  kv::MessageButton Show(const kv::MessageRequest& request) override { return request.defaultButton; }
+  void Beep() override {}
+};
+
+void HandOver(const std::string& dir) {
+  std::ofstream(dir + "/ready").put('\n');
+  // Real time: the other user's programs run in processes of their own.
+  for (int wait = 0; wait < 6000 && !std::filesystem::exists(dir + "/go"); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 9) {
+    std::cerr << "usage: kv_job_files_at ROOT FOLDER JOB TARGET_FOLDER TARGET_JOB OPERATION NAME DIR\n";
+    return 2;
+  }
+  SilentMessages messages;
+  kv::SetUserMessages(&messages);
+  kv::RetryPolicy policy = kv::RetryPolicy::Defaults();
+  policy.sleep = [](int) { std::this_thread::yield(); };
+  kv::ScopedRetryPolicy scopedPolicy(policy);
+  const std::string root = argv[1];
+  const int folder = std::atoi(argv[2]);
+  const int job = std::atoi(argv[3]);
+  const int targetFolder = std::atoi(argv[4]);
+  const int targetJob = std::atoi(argv[5]);
+  const std::string operation = argv[6];
+  const std::string name = argv[7];
+  const std::string dir = argv[8];
+
+  const std::map<std::string, std::function<void()>> operations = {
+      {"copy-job", [&] { kv::CopyJobFiles(root, folder, job, targetFolder, targetJob, true); }},
+      {"copy-settings", [&] { kv::CopyJobSettingsFiles(root, folder, job, targetFolder, targetJob); }},
+      {"delete-material", [&] { kv::DeleteJobMaterialFiles(root, folder, job); }},
+      {"delete-sorted", [&] { kv::DeleteJobSortedFiles(root, folder, job); }},
+      {"delete-nesting", [&] { kv::DeleteJobNestingResults(root, folder, job); }},
+      {"delete-settings", [&] { kv::DeleteJobSettingsFiles(root, folder, job); }},
+      {"write-sorted",
+       [&] {
+         kv::WriteSortedItemFile(kv::GetSortedMaterialFilePath(kv::kTypeW, root, folder, job), {{1, 0}}, 1);
+       }},
+  };
+  const auto run = operations.find(operation);
+  if (run == operations.end()) {
+    std::cerr << "unknown operation " << operation << "\n";
+    return 2;
+  }
+  const kv::posix::Call call =
+      operation.starts_with("delete-") ? kv::posix::Call::Unlink : kv::posix::Call::Open;
+  try {
+    kv::posix::FaultInjector faults;
+    faults.Before(
+        call, [&] { HandOver(dir); }, 0, name);
+    run->second();
+    std::cout << "done" << std::flush;
+  } catch (const kv::KvError& error) {
+    std::cout << error.what() << std::flush;
+  }
+  return 0;
+}

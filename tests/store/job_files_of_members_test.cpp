@@ -1,0 +1,308 @@
+// A job's files copied, deleted, written and read while another member of
+// the group renames the job's folder (or Data) away and puts a link to a
+// tree of theirs at its name, just before any one call of the run: nothing
+// behind the link is written, deleted or copied over, nothing of theirs is
+// read as the job's, and a run that changes files says the folder is no
+// longer the one opened unless the member acted once its last look began.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shared/file_name_of_path.h"
+#include "shared/kv_error.h"
+#include "shared/scope_exit.h"
+#include "store/item_files.h"
+#include "store/job_files.h"
+#include "store/job_paths.h"
+#include "store/material_item.h"
+#include "store/opened_job_folder.h"
+#include "store/sorted_item_file.h"
+#include "support/material_lines.h"
+#include "support/members_link_at_every_call.h"
+#include "support/required_tools.h"
+#include "support/run_held_at_hand_over.h"
+#include "support/shop_users.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+constexpr int kFolder = 12;
+constexpr int kJob = 2;
+constexpr int kTargetFolder = 13;
+constexpr int kTargetJob = 5;
+
+// The job's files, each holding whose tree it lies in (the item file holds
+// one line in ours, two in theirs), and a target job's default sequence.
+void LayJob(const std::string& at, bool ours) {
+  namespace fs = std::filesystem;
+  fs::create_directories(GetFolderDirectory(at, kFolder));
+  fs::create_directories(GetFolderDirectory(at, kTargetFolder));
+  const std::string mark = ours ? "ours" : "theirs";
+  std::vector<TMaterialItem> lines{test::MaterialLine(kTypeW, mark, 1).Length(240)};
+  if (!ours) lines.push_back(test::MaterialLine(kTypeW, mark + "2", 1).Length(240));
+  test::WriteFileBytes(GetMaterialFilePath(kTypeW, at, kFolder, kJob), MaterialItemFileBytes(kTypeW, lines));
+  test::WriteFileBytes(GetJobTypesPath(at, kFolder, kJob), mark + " types");
+  test::WriteFileBytes(GetUnsortPath(at, kFolder, kJob), mark + " order");
+  // The sorted file names record 1 in ours, record 2 in theirs.
+  test::WriteFileBytes(GetSortedMaterialFilePath(kTypeW, at, kFolder, kJob),
+                       ours ? std::string("\x01\x00", 2) : std::string("\x02\x00", 2));
+  test::WriteFileBytes(GetItemQuantitiesPath(GetFolderDirectory(at, kFolder), GetJobFileSuffix(kJob)),
+                       mark + " totals");
+  test::WriteFileBytes(LengthNestingResultFileName(at, kFolder, kJob), mark + " length nest");
+  test::WriteFileBytes(PlateNestingResultFileName(at, kFolder, kJob), mark + " plate nest");
+  test::WriteFileBytes(GetDefaultSequencePath(at, kFolder, kJob), ours ? "S1\r\n" : "T1\r\n");
+  test::WriteFileBytes(GetFunctionKeyTextsPath(at, kFolder, kJob), mark + " keys");
+  test::WriteFileBytes(GetDefaultSequencePath(at, kTargetFolder, kTargetJob), mark + " target sequence");
+}
+
+std::string FileOr(const std::string& path, const std::string& absent) {
+  return std::filesystem::exists(path) ? test::ReadFileBytes(path) : absent;
+}
+
+TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo) {
+  struct Case {
+    const char* what;
+    const char* linkAt;
+    bool changes;  // a run that changes files, which must tell a folder that left its name
+    std::function<std::string(const std::string& root)> run;  // what it read, for a read
+    // What the run undisturbed did, and what a read must give.
+    std::function<void(const std::string& root, const std::string& read)> did;
+  };
+  const auto deletes = [](void (*remove)(const std::string&, int, int),
+                          std::string (*file)(const std::string&)) {
+    return Case{"", "", true,
+                [remove](const std::string& root) {
+                  remove(root, kFolder, kJob);
+                  return std::string();
+                },
+                [file](const std::string& root, const std::string&) {
+                  EXPECT_FALSE(std::filesystem::exists(file(root))) << file(root);
+                }};
+  };
+  const auto named = [](Case c, const char* what, const char* linkAt) {
+    c.what = what;
+    c.linkAt = linkAt;
+    return c;
+  };
+  const auto material = deletes(DeleteJobMaterialFiles, [](const std::string& root) {
+    return GetMaterialFilePath(kTypeW, root, kFolder, kJob);
+  });
+  const auto sorted = deletes(DeleteJobSortedFiles, [](const std::string& root) {
+    return GetSortedMaterialFilePath(kTypeW, root, kFolder, kJob);
+  });
+  const auto nesting = deletes(DeleteJobNestingResults, [](const std::string& root) {
+    return PlateNestingResultFileName(root, kFolder, kJob);
+  });
+  const auto settings = deletes(DeleteJobSettingsFiles, [](const std::string& root) {
+    return GetFunctionKeyTextsPath(root, kFolder, kJob);
+  });
+  const Case copyJob{
+      "", "", true,
+      [](const std::string& root) {
+        CopyJobFiles(root, kFolder, kJob, kTargetFolder, kTargetJob, true);
+        return std::string();
+      },
+      [](const std::string& root, const std::string&) {
+        EXPECT_EQ(FileOr(GetUnsortPath(root, kTargetFolder, kTargetJob), "none"), "ours order");
+        EXPECT_EQ(FileOr(GetDefaultSequencePath(root, kTargetFolder, kTargetJob), "none"), "S1\r\n");
+      }};
+  const Case copySettings{
+      "", "", true,
+      [](const std::string& root) {
+        CopyJobSettingsFiles(root, kFolder, kJob, kTargetFolder, kTargetJob);
+        return std::string();
+      },
+      [](const std::string& root, const std::string&) {
+        EXPECT_EQ(FileOr(GetFunctionKeyTextsPath(root, kTargetFolder, kTargetJob), "none"), "ours keys");
+      }};
+  const Case writeSorted{
+      "", "", true,
+      [](const std::string& root) {
+        WriteSortedItemFile(GetSortedMaterialFilePath(kTypeW, root, kFolder, kJob), {{3, 0}}, 3);
+        return std::string();
+      },
+      [](const std::string& root, const std::string&) {
+        EXPECT_EQ(FileOr(GetSortedMaterialFilePath(kTypeW, root, kFolder, kJob), "none"),
+                  std::string("\x03\x00", 2));
+      }};
+  // Reads: what is read is the job's as opened, never theirs.
+  const Case readSequence{"", "", false,
+                          [](const std::string& root) {
+                            sequence_type sequence;
+                            ReadDefaultSequence(root, kFolder, kJob, sequence);
+                            return FixedCharsToString(sequence);
+                          },
+                          [](const std::string&, const std::string& read) { EXPECT_EQ(read, "S1  "); }};
+  const Case readCount{"", "", false,
+                       [](const std::string& root) {
+                         return std::to_string(ReadMaterialFileItemCount(kTypeW, root, kFolder, kJob));
+                       },
+                       [](const std::string&, const std::string& read) { EXPECT_EQ(read, "1"); }};
+  const Case readItems{
+      "", "", false,
+      [](const std::string& root) {
+        return std::to_string(
+            ReadMaterialItemFile(GetMaterialFilePath(kTypeW, root, kFolder, kJob), kTypeW, true)
+                .Items.size());
+      },
+      [](const std::string&, const std::string& read) { EXPECT_EQ(read, "1"); }};
+  const Case readSorted{
+      "", "", false,
+      [](const std::string& root) {
+        return std::to_string(
+            ReadSortedItemFile(GetSortedMaterialFilePath(kTypeW, root, kFolder, kJob), 3).at(0).RecordNumber);
+      },
+      [](const std::string&, const std::string& read) { EXPECT_EQ(read, "1"); }};
+
+  const Case cases[] = {
+      named(material, "the material files deleted", "Data/Data_0012"),
+      named(material, "the material files deleted", "Data"),
+      named(sorted, "the sorted files deleted", "Data/Data_0012"),
+      named(nesting, "the nesting results deleted", "Data/Data_0012"),
+      named(settings, "the settings files deleted", "Data/Data_0012"),
+      named(copyJob, "the job copied", "Data/Data_0013"),
+      named(copyJob, "the job copied", "Data"),
+      named(copySettings, "the settings copied", "Data/Data_0013"),
+      named(writeSorted, "a sorted file written", "Data/Data_0012"),
+      named(readSequence, "the default sequence read", "Data/Data_0012"),
+      named(readCount, "an item file's count read", "Data/Data_0012"),
+      named(readItems, "an item file read", "Data"),
+      named(readSorted, "a sorted file read", "Data/Data_0012"),
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", a link at " + c.linkAt);
+    std::string read;
+    bool lastLookBegun = false;
+    bool linkedDuringLastLook = false;
+    test::MembersLinkSweep sweep;
+    sweep.lay = [](const std::string& root, const std::string& theirs) {
+      LayJob(root, true);
+      LayJob(theirs, false);
+    };
+    sweep.linkAt = c.linkAt;
+    sweep.linking = [&] { linkedDuringLastLook = lastLookBegun; };
+    sweep.run = [&](const std::string& root) {
+      read.clear();
+      lastLookBegun = linkedDuringLastLook = false;
+      SetJobFolderLastLookHook([&] { lastLookBegun = true; });
+      const ScopeExit unhook([] { SetJobFolderLastLookHook({}); });
+      read = c.run(root);
+    };
+    sweep.undisturbed = [&](const std::string& root, const std::string& message) {
+      EXPECT_EQ(message, "");
+      c.did(root, read);
+    };
+    sweep.check = [&](const std::string& place, const std::string& message) {
+      const std::string root = place + "/Shop";
+      if (message.empty() && (!c.changes || linkedDuringLastLook)) {
+        if (!c.changes) c.did(root, read);
+        return;
+      }
+      // Refused, naming the job's folder (the source's or the target's).
+      EXPECT_NE(message.find("The job's folder " + root + "/Data/Data_00"), std::string::npos) << message;
+    };
+    test::AtEveryCallPutAMembersLink(sweep);
+  }
+}
+
+// Two real users of one shop's group on a local place, as README's shop
+// steps make them: one copies, deletes or writes a job's files, held just
+// before its first open or delete of one of them, while the other renames
+// the job's folder (the target's, for a copy) away and puts at its name a
+// link to the first user's own 0700 folder that holds the same names. That
+// folder keeps every byte, and the run says the job's folder is no longer
+// the one opened, never "done". Skipped, with the reason, without root,
+// useradd or setpriv; with KV_REQUIRE_TEST_TOOLS=1 that fails instead.
+TEST(JobFilesOfShopMembers, AMembersLinkToTheRunnersOwnFolderGetsNothingOfTheRun) {
+  namespace fs = std::filesystem;
+  if (const std::string why = test::ShopUsers::Unavailable(); !why.empty())
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  test::ShopUsers users;
+  ASSERT_TRUE(users.Made());
+  const gid_t shop = users.GroupId();
+  ASSERT_NE(shop, static_cast<gid_t>(-1));
+  const uid_t runner = test::ShopUsers::IdOf(users.First());
+  struct Case {
+    const char* operation;
+    // The file whose first open (a delete, for a deletion) the run is held before.
+    std::string (*heldAt)(const std::string& root);
+    int linkedFolder;
+  };
+  const auto itemFile = [](const std::string& root) {
+    return GetMaterialFilePath(kTypeW, root, kFolder, kJob);
+  };
+  const auto sortedFile = [](const std::string& root) {
+    return GetSortedMaterialFilePath(kTypeW, root, kFolder, kJob);
+  };
+  const Case cases[] = {
+      {"copy-job",
+       [](const std::string& root) { return GetMaterialFilePath(kTypeW, root, kTargetFolder, kTargetJob); },
+       kTargetFolder},
+      {"copy-settings",
+       [](const std::string& root) { return GetDefaultSequencePath(root, kTargetFolder, kTargetJob); },
+       kTargetFolder},
+      {"delete-material", itemFile, kFolder},
+      {"delete-sorted", sortedFile, kFolder},
+      {"delete-nesting",
+       [](const std::string& root) { return LengthNestingResultFileName(root, kFolder, kJob); }, kFolder},
+      {"delete-settings",
+       [](const std::string& root) { return GetFunctionKeyTextsPath(root, kFolder, kJob); }, kFolder},
+      {"write-sorted", sortedFile, kFolder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    test::TempFolder place;
+    ASSERT_EQ(::chmod(place.Path().c_str(), 0755), 0);
+    const std::string shared = place.Path() + "/Shared";
+    const std::string root = shared + "/Shop";
+    LayJob(root, true);
+    test::GiveTreeToShop(shared, 0, shop);
+
+    const std::string home = place.Path() + "/home-runner";
+    const std::string membersHome = place.Path() + "/home-member";
+    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(home.c_str(), runner, static_cast<gid_t>(-1)), 0);
+    const std::string mine = home + "/Mine";
+    LayJob(mine, false);
+    for (const auto& entry : fs::recursive_directory_iterator(mine))
+      EXPECT_EQ(::lchown(entry.path().c_str(), runner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chown(mine.c_str(), runner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(mine.c_str(), 0700), 0);
+    const auto minesBefore = test::EveryNameBelow(mine);
+    const std::string handOver = place.Path() + "/handover";
+    ASSERT_EQ(::mkdir(handOver.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(handOver.c_str(), 0777), 0);
+
+    const std::string name = GetFolderDirectory(root, c.linkedFolder);
+    const std::string target = GetFolderDirectory(mine, c.linkedFolder);
+    const test::ShopUsers::Run ran = test::RunWithMembersActAtHandOver(
+        users.First(), home, QStringLiteral(KV_TEST_HELPERS_DIR "/kv_job_files_at"),
+        {QString::fromStdString(root), QString::number(kFolder), QString::number(kJob),
+         QString::number(kTargetFolder), QString::number(kTargetJob), c.operation,
+         QString::fromStdString(FileNameOfPath(c.heldAt(root))), QString::fromStdString(handOver)},
+        handOver, std::string("came to ") + FileNameOfPath(c.heldAt(root)), [&] {
+          const test::ShopUsers::Run member =
+              test::ShopUsers::RunAs(users.Second(), membersHome, "/bin/sh",
+                                     {"-c", "mv \"$1\" \"$1 moved\" && ln -s \"$2\" \"$1\"", "sh",
+                                      QString::fromStdString(name), QString::fromStdString(target)},
+                                     60000);
+          EXPECT_EQ(member.exitCode, 0) << member.errors;
+        });
+    EXPECT_TRUE(ran.ended) << ran.errors;
+    EXPECT_EQ(test::EveryNameBelow(mine), minesBefore) << ran.output << ran.errors;
+    EXPECT_NE(ran.output.find("The job's folder " + name + " is no longer the one opened"), std::string::npos)
+        << ran.output << ran.errors;
+  }
+}
+
+}  // namespace
+}  // namespace kv
