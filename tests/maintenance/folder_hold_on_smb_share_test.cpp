@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -125,6 +126,27 @@ class HoldLostBeforeTheSwap : public ShopShareSuite {
     return false;
   }
 
+  static std::vector<std::string> ServerOpeners(const std::string& within) {
+    std::string why;
+    const std::optional<std::vector<std::string>> openers = share_->ServerOpeners(within, why);
+    if (!openers) ADD_FAILURE() << why;
+    return openers.value_or(std::vector<std::string>{});
+  }
+
+  // Waits until none of the connections that kept the file open keeps it
+  // open still. A connection the client made anew may have opened it again
+  // meanwhile: the program's keeper renews on its own thread.
+  static bool UntilLetGoBy(const std::string& within, const std::vector<std::string>& connections) {
+    for (int look = 0; look < 500; ++look) {
+      const std::vector<std::string> now = ServerOpeners(within);
+      if (std::none_of(now.begin(), now.end(), [&](const std::string& pid) {
+            return std::find(connections.begin(), connections.end(), pid) != connections.end();
+          }))
+        return true;
+    }
+    return false;
+  }
+
   // Runs run with the other computer's act put where the run stands with its
   // copy moved beside the folder, at its next listing: its look for jobs
   // held, the last step before its swap. The first client's connections are
@@ -151,7 +173,8 @@ class HoldLostBeforeTheSwap : public ShopShareSuite {
       // The restore lock is a claim: the server keeps the lease in it open.
       const std::string leaseWithin = LeaseWithin(tree);
       ASSERT_FALSE(leaseWithin.empty()) << "no lease in the restore lock's claim";
-      ASSERT_TRUE(ServerHasOpen(leaseWithin));
+      const std::vector<std::string> holdingConnections = ServerOpeners(leaseWithin);
+      ASSERT_FALSE(holdingConnections.empty()) << "the server does not keep the lease open";
       if (LeaseRunsOut(meanwhile)) {
         // The lease as the program's way in numbers it, which its keeper
         // renews by.
@@ -162,7 +185,7 @@ class HoldLostBeforeTheSwap : public ShopShareSuite {
       }
       const auto endedAt = std::chrono::steady_clock::now();
       ASSERT_GT(share_->EndFirstClientsConnections(), 0);
-      ASSERT_TRUE(UntilServerHasOpen(leaseWithin, false)) << "the server kept the lease open";
+      ASSERT_TRUE(UntilLetGoBy(leaseWithin, holdingConnections)) << "the server kept the lease open";
       if (!LeaseRunsOut(meanwhile)) {
         if (meanwhile == Meanwhile::TriesToOpenAJob) {
           // The claim stands: the other computer is told so, and puts right

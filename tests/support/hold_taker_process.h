@@ -14,21 +14,34 @@
 
 #include "shared/kv_error.h"
 #include "shared/lock_file_hold.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
 #include "shared/share_mode.h"
 
 namespace kv::test {
 
-// Whether one try of this program at the lock file takes it; a holder's
-// refusal is false, any other failure fails the test.
+// Whether one try of this program at the lock file takes it, as an opening
+// tries: a failure that may pass (a share's client answers EIO for a moment
+// after a call of it failed) is tried again through the file layer's retry
+// rule. A holder's refusal is false, any other failure fails the test.
 inline bool TakesLockFile(const std::string& path, FileVariable& lockFile, HoldReach* reach = nullptr) {
+  bool taken = false;
   try {
-    const HoldReach taken = TakeLockFileOnce(path, lockFile);
-    if (reach) *reach = taken;
-    return true;
+    RetryFileOperation(
+        CurrentRetryPolicy().shortPauseMs, [&] { return "The lock file could not be taken: " + path; },
+        [&] {
+          try {
+            const HoldReach how = TakeLockFileOnce(path, lockFile);
+            if (reach) *reach = how;
+            taken = true;
+          } catch (const KvError& error) {
+            if (error.ErrorCode() != SharingViolationError()) throw;
+          }
+        });
   } catch (const KvError& error) {
-    EXPECT_EQ(error.ErrorCode(), SharingViolationError()) << error.what();
-    return false;
+    ADD_FAILURE() << error.what();
   }
+  return taken;
 }
 
 class HoldTakerProcess {

@@ -135,6 +135,15 @@ class SmbShare {
   // client can make up. nullopt, and why in reason, when the table cannot be
   // read.
   std::optional<bool> ServerHasOpen(const std::string& within, std::string& reason) const {
+    const std::optional<std::vector<std::string>> openers = ServerOpeners(within, reason);
+    if (!openers) return std::nullopt;
+    return !openers->empty();
+  }
+
+  // The server's processes (one per client connection) that keep the file
+  // at within open; nothing, and the reason, where smbstatus cannot tell.
+  std::optional<std::vector<std::string>> ServerOpeners(const std::string& within,
+                                                        std::string& reason) const {
     const QString smbstatus = Find("smbstatus");
     if (smbstatus.isEmpty()) {
       reason = "smbstatus is not installed (scripts/deps installs samba)";
@@ -147,16 +156,18 @@ class SmbShare {
       return std::nullopt;
     }
     // Pid User DenyMode Access R/W Oplock SharePath Name Time
+    std::vector<std::string> openers;
     std::istringstream lines(table.readAllStandardOutput().toStdString());
     for (std::string line; std::getline(lines, line);) {
       std::istringstream words(line);
-      std::string word, before;
+      std::string pid, word, before;
+      words >> pid;
       while (words >> word) {
-        if (before == Base("share") && word == within) return true;
+        if (before == Base("share") && word == within) openers.push_back(pid);
         before = word;
       }
     }
-    return false;
+    return openers;
   }
 
   // Ends the first client's connections to the server, as smbnetfs ends one
