@@ -84,14 +84,21 @@ bool IsCancelled(const RestoreControl& control) {
 }
 
 // What the restore made beside a folder it did not replace, while its hold
-// of the folder stands: lost, it may be another run's by now.
-void RemoveUnswappedCopies(const std::string& dataRoot, int folderNumber, FileVariable& restoreLock,
+// of the folder stands: lost, it may be another run's by now. Only what
+// this run made goes, through the folder of folders as it opened it: nothing
+// when it made no staging root.
+void RemoveUnswappedCopies(const std::string& dataRoot, int folderNumber, const OpenedFolder& folders,
+                           const StagingRoot* staging, FileVariable& restoreLock,
                            const HeldLockFileMark& mark) {
   try {
     if (!HeldLockFileStands(restoreLock, mark)) return;
-    DeleteFolderBesideFolder(dataRoot, UpgradedFolderPath(dataRoot, folderNumber));
+    if (staging)
+      DeleteFolderThisRunMade(folders, FileNameOfPath(UpgradedFolderPath(dataRoot, folderNumber)),
+                              staging->Copy());
     EndFolderSwap(dataRoot, folderNumber);
-    DeleteFolderBesideFolder(dataRoot, FolderRestoreStagingRoot(dataRoot, folderNumber));
+    if (staging)
+      DeleteFolderThisRunMade(folders, FileNameOfPath(FolderRestoreStagingRoot(dataRoot, folderNumber)),
+                              staging->Root());
   } catch (const std::exception&) {
     // The next restore or upgrade of the folder removes it first.
   }
@@ -322,7 +329,8 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
       for (std::string& message : outcome.Upgrade.Messages) message = staging->Named(message);
     }
     if (!whole || IsCancelled(control)) {
-      if (holdStands()) DeleteFolderBesideFolder(dataRoot, stagingRoot);
+      if (holdStands())
+        DeleteFolderThisRunMade(opened->Folders(), FileNameOfPath(stagingRoot), staging->Root());
       outcome.Result = RestoreResult::Cancelled;
       return outcome;
     }
@@ -347,8 +355,8 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
     try {
       if (refuseForJobs(readJobList(jobList, true))) {
         if (holdStands()) {
-          DeleteFolderBesideFolder(dataRoot, complete);
-          DeleteFolderBesideFolder(dataRoot, stagingRoot);
+          DeleteFolderThisRunMade(opened->Folders(), FileNameOfPath(complete), staging->Copy());
+          DeleteFolderThisRunMade(opened->Folders(), FileNameOfPath(stagingRoot), staging->Root());
         }
         return outcome;
       }
@@ -376,7 +384,8 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
     outcome.Details = stoppedStaging(e);
     return outcome;
   } catch (const std::exception& e) {
-    RemoveUnswappedCopies(dataRoot, folderNumber, restoreLock.File(), restoreMark);
+    RemoveUnswappedCopies(dataRoot, folderNumber, opened->Folders(), staging.get(), restoreLock.File(),
+                          restoreMark);
     outcome.Result = RestoreResult::Failed;
     // What the restore reached through the staging root, named.
     outcome.Details = staging ? staging->Named(e.what()) : std::string(e.what());
@@ -409,7 +418,8 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
     // names hold decides what the user is told.
     const SwapLook look = LookAfterFailedSwap(dataRoot, folderNumber, oldFolder, restored, "restored");
     if (look.State == SwapState::NotMade) {
-      RemoveUnswappedCopies(dataRoot, folderNumber, restoreLock.File(), restoreMark);
+      RemoveUnswappedCopies(dataRoot, folderNumber, opened->Folders(), staging.get(), restoreLock.File(),
+                            restoreMark);
       outcome.Result = RestoreResult::Failed;
       outcome.Details = e.what();
       return outcome;
@@ -479,7 +489,10 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
   outcome.Details = held ? RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old)
                          : HoldLostAfterSwapText(FolderRun::Restore, old);
   try {
-    if (jobsMoved) DeleteFolderBesideFolder(dataRoot, stagingRoot);
+    if (jobsMoved) DeleteFolderThisRunMade(opened->Folders(), FileNameOfPath(stagingRoot), staging->Root());
+  } catch (const KvFolderMovedError& e) {
+    outcome.Details += (outcome.Details.empty() ? "" : kBlankLine) + std::string(e.what()) + "  " +
+                       StagingLeftText(FolderRun::Restore, staging->Root());
   } catch (const std::exception&) {
   }
   // The last look, once the swap's record is gone: the folder at its name

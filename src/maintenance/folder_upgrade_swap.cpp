@@ -114,6 +114,11 @@ std::string FolderLeftItsNameAfterSwap(FolderRun run, const OpenedDataFolder& op
                       : "The " + what + " folder now lies at " + now + ".");
 }
 
+std::string StagingLeftText(FolderRun run, const OpenedFolder& stagingRoot) {
+  return "This " + std::string(run == FolderRun::Restore ? "restore" : "upgrade") +
+         " deleted nothing there: what it made beside the folder stays in " + stagingRoot.CurrentPath() + ".";
+}
+
 int HoldCopyBesideFolder(const OpenedFolder& folders, const std::string& copy) {
   const posix::Result held =
       posix::OpenAt(folders.Descriptor(), FileNameOfPath(copy),
@@ -205,7 +210,12 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
     // its kept files in place of the copy's.
     for (UnconvertedJob& job : report.JobsSetAside) job.Reason = staging->Named(job.Reason);
     if (report.Cancelled) {
-      if (holdStands()) DeleteFolderBesideFolder(dataRoot, stagingRoot);
+      try {
+        if (holdStands())
+          DeleteFolderThisRunMade(opened.Folders(), FileNameOfPath(stagingRoot), staging->Root());
+      } catch (const KvFolderMovedError& e) {
+        throw stopped(e, "");
+      }
       return report;
     }
     // The converted copy carries the mark by which its swap, and the record
@@ -263,8 +273,11 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
         if (holdStands()) {
           // Before the staging root, which holds the record of them.
           RemoveJobsSetAsideByUnfinishedUpgrade(dataRoot, folderNumber);
-          DeleteFolderBesideFolder(dataRoot, stagingRoot);
-          DeleteFolderBesideFolder(dataRoot, upgraded);
+          // Only what this run made, through the folders as it opened them.
+          if (staging) {
+            DeleteFolderThisRunMade(opened.Folders(), FileNameOfPath(stagingRoot), staging->Root());
+            DeleteFolderThisRunMade(opened.Folders(), FileNameOfPath(upgraded), staging->Copy());
+          }
           EndFolderSwap(dataRoot, folderNumber);
         }
       } catch (const std::exception&) {
@@ -276,6 +289,9 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
       throw FolderUpgradeUnsettled(std::string(e.what()) + DoubleLineBreak + look.Problem, report);
     old = look.OldCopy;
   }
+  // What this upgrade made beside the folder, when it stays there for a
+  // name that leads elsewhere by now.
+  std::string stagingLeft;
   // The converted folder is in place; what cannot be removed now, the next
   // opening or upgrade removes, and so it does all of it when the hold was
   // lost meanwhile. The record of the jobs set aside goes first: once the
@@ -308,7 +324,10 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
     const std::string left = RemoveSpareFolderAfterSwap(dataRoot, folderNumber, old);
     if (!left.empty()) report.Messages.push_back(left);
     try {
-      DeleteFolderBesideFolder(dataRoot, stagingRoot);
+      DeleteFolderThisRunMade(opened.Folders(), FileNameOfPath(stagingRoot), staging->Root());
+    } catch (const KvFolderMovedError& e) {
+      stagingLeft =
+          named(std::string(e.what()) + "  " + StagingLeftText(FolderRun::Upgrade, staging->Root()));
     } catch (const std::exception&) {
     }
   };
@@ -317,7 +336,9 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
   // may by now be another's, which this upgrade never changed.
   if (const std::string moved = FolderLeftItsNameAfterSwap(FolderRun::Upgrade, opened, converted, placed);
       !moved.empty())
-    throw FolderUpgradeLeftItsName(named(moved), report);
+    throw FolderUpgradeLeftItsName(
+        named(moved) + (stagingLeft.empty() ? std::string() : DoubleLineBreak + stagingLeft), report);
+  if (!stagingLeft.empty()) report.Messages.push_back(stagingLeft);
   return report;
 }
 

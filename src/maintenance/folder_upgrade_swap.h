@@ -132,6 +132,11 @@ std::string HoldLostAfterSwapText(FolderRun run, const std::string& oldCopy);
 std::string FolderLeftItsNameAfterSwap(FolderRun run, const OpenedDataFolder& opened,
                                        const posix::FileStatus& inPlace, int placed);
 
+// What a run tells, after the reason, when it left what it made beside the
+// folder (its staging root, as opened) because the names there lead
+// elsewhere by now: it deleted nothing there, and where that lies now.
+std::string StagingLeftText(FolderRun run, const OpenedFolder& stagingRoot);
+
 // The copy beside the folder, held by a descriptor that opens nothing of it
 // on a share's server (which could then refuse to move it), so that where it
 // lies can be told once it has taken the folder's place; -1 when it cannot

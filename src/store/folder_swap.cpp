@@ -358,6 +358,36 @@ void DeleteFolderBesideFolder(const std::string& dataRoot, const std::string& pa
   DeleteFolderTreeAt(fd, FileNameOfPath(path), path);
 }
 
+void DeleteFolderThisRunMade(const OpenedFolder& folders, const std::string& name, const OpenedFolder& made) {
+  RaiseUnlessOpened(folders, "Nothing was deleted in it.");
+  folders.StopUnlessAtItsName();
+  const std::string shown = folders.Path() + "/" + name;
+  const auto notMade = [&shown] {
+    return KvFolderMovedError("The folder " + shown +
+                              " is no longer the one this run made: another user has moved it away or put "
+                              "something else at its name.  Nothing was deleted there.");
+  };
+  const OpenedFolder at(folders, name);
+  if (!at.Opened()) {
+    if (!at.OpenFailedForMove())
+      throw KvInOutError("The folder " + shown + " could not be opened: " + at.WhyNotOpened() +
+                             "  Nothing was deleted there.",
+                         at.OpenError());
+    if (LookUpNameAt(folders.Descriptor(), name, shown).Absent()) return;
+    throw notMade();
+  }
+  posix::FileStatus found;
+  posix::FileStatus ours;
+  for (const auto& [folder, status] : {std::pair{&at, &found}, std::pair{&made, &ours}})
+    if (const posix::Result r = posix::StatusOfDescriptor(folder->Descriptor(), *status); !r.Ok())
+      throw KvInOutError("Could not look at " + folder->Path() + ": " + posix::ErrorText(r.error), r.error);
+  if (found.device != ours.device || found.inode != ours.inode) throw notMade();
+  DeleteFolderContentsAt(at.Descriptor(), shown);
+  if (at.RemoveIfEmptyAndInPlace()) return;
+  at.StopUnlessAtItsName();
+  throw KvError("The folder " + shown + " could not be deleted.");
+}
+
 void MarkStagedCopyForSwap(const OpenedFolder& staged, const std::string& mark) {
   MarkFolderForSwapAt(staged.Descriptor(), staged.Path(), mark, [&] { staged.StopUnlessAtItsName(); });
 }

@@ -93,6 +93,15 @@ void MarkStagedCopyForSwap(const OpenedFolder& staged, const std::string& mark);
 // leads. Raises KvError, deleting nothing, once that name holds no folder.
 void DeleteFolderBesideFolder(const std::string& dataRoot, const std::string& path);
 
+// Deletes name, in the data tree's folder of folders as the run opened it,
+// with everything in it, when it holds made, a folder this run made and
+// opened (same device and inode; a link at name is not followed): what is in
+// it is reached through its descriptor, and the name goes from folders. A
+// name that holds nothing is left so. Once folders no longer stands at its
+// name, or name holds anything else (another member's folder, a link), it
+// stops, raising KvFolderMovedError that says so, and deletes nothing.
+void DeleteFolderThisRunMade(const OpenedFolder& folders, const std::string& name, const OpenedFolder& made);
+
 // The swap's first look: the status of the folder at path, a name in the
 // data tree's folder of folders, looked at through that folder as the run
 // opened it (folders; no link followed at path's own name either). Once

@@ -170,5 +170,85 @@ TEST(SwapEndOfMembers, AMembersRenameAtTheLastReadsOfTheSwapsRecordIsToldNeverDo
   }
 }
 
+// Once the swap is settled the run deletes the staging folder it made. A
+// member who, just before, renamed Data or the system folder away and put a
+// folder of their own at its name, or a link to the runner's own folder,
+// holding a folder of the staging folder's name with a file in it, keeps
+// every file of theirs, and so does the runner behind the link: the run
+// deletes only the staging folder it made, through the folders as it opened
+// them, and tells where that stays.
+TEST(SwapEndOfMembers, TheStagingFolderIsDeletedOnlyWhereTheRunMadeIt) {
+  if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  ShopUsers users;
+  ASSERT_TRUE(users.Made());
+  ASSERT_NE(users.GroupId(), static_cast<gid_t>(-1));
+  for (const Runs run : {Runs::Restore, Runs::Upgrade}) {
+    const int opens = OpensOfTheRecord(run, users);
+    ASSERT_GE(opens, 3);
+    for (const Swapped swapped : {Swapped::DataFolder, Swapped::SystemFolder}) {
+      for (const bool link : {false, true}) {
+        SCOPED_TRACE(std::string(run == Runs::Restore ? "restore" : "upgrade") +
+                     (swapped == Swapped::DataFolder ? ", Data" : ", the system folder") +
+                     (link ? " swapped for a link" : " swapped for a member's folder"));
+        TempFolder place;
+        ASSERT_EQ(::chmod(place.Path().c_str(), 0755), 0);
+        const Shop shop(run, users, place.Path());
+        const std::string handOver = place.Path() + "/handover";
+        ASSERT_EQ(::mkdir(handOver.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(handOver.c_str(), 0777), 0);
+        const std::string staging = run == Runs::Restore ? FolderRestoreStagingRoot(shop.root, kFolder)
+                                                         : FolderUpgradeStagingRoot(shop.root, kFolder);
+        const std::string stagingName = fs::path(staging).filename().string();
+        const bool data = swapped == Swapped::DataFolder;
+        const std::string name = data ? shop.root + "/Data" : shop.root;
+        const std::string target = data ? shop.mine + "/Data" : shop.mine;
+        // Where the run's own staging folder lies once the name is swapped.
+        const std::string nowAt =
+            data ? shop.root + "/Data moved/" + stagingName : shop.root + " moved/Data/" + stagingName;
+        // The runner's own folder holds one of the staging folder's name too.
+        const std::string minesStaging = shop.mine + "/Data/" + stagingName;
+        ASSERT_TRUE(fs::create_directory(minesStaging));
+        WriteFileBytes(minesStaging + "/Mine.Txt", "the runner's own");
+        const uid_t runner = ShopUsers::IdOf(users.First());
+        for (const std::string& made : {minesStaging, minesStaging + "/Mine.Txt"})
+          ASSERT_EQ(::lchown(made.c_str(), runner, static_cast<gid_t>(-1)), 0);
+        const FolderTree minesBefore = TreeOf(shop.mine);
+        const std::string membersStaging = name + (data ? "/" : "/Data/") + stagingName;
+        FolderTree membersBefore;
+        const ShopUsers::Run ran = RunWithMembersActAtHandOver(
+            users.First(), shop.runnersHome, Program(run), shop.Arguments(run, opens, handOver), handOver,
+            "read the record so often", [&] {
+              const ShopUsers::Run member =
+                  ShopUsers::RunAs(users.Second(), place.Path() + "/home-member", "/bin/sh",
+                                   {"-c",
+                                    link ? "mv \"$1\" \"$1 moved\" && ln -s \"$2\" \"$1\""
+                                         : "umask 002 && mv \"$1\" \"$1 moved\" && mkdir -p \"$3\" && echo "
+                                           "member > \"$3/Members.Txt\"",
+                                    "sh", QString::fromStdString(name), QString::fromStdString(target),
+                                    QString::fromStdString(membersStaging)},
+                                   60000);
+              EXPECT_EQ(member.exitCode, 0) << member.errors;
+              if (!link) membersBefore = TreeOf(name);
+            });
+        EXPECT_TRUE(ran.ended) << ran.errors;
+        EXPECT_EQ(ran.output.rfind("done", 0), std::string::npos) << ran.output;
+        // Every file of the member's and of the runner's own stays.
+        EXPECT_EQ(TreeOf(shop.mine), minesBefore) << ran.output << ran.errors;
+        if (!link) {
+          EXPECT_TRUE(membersBefore.contains(fs::relative(membersStaging, name).string() + "/Members.Txt"));
+          EXPECT_EQ(TreeOf(name), membersBefore) << ran.output << ran.errors;
+        }
+        // The run's own staging folder stays where the names lead no more,
+        // and the run says so.
+        EXPECT_TRUE(fs::is_directory(nowAt)) << ran.output;
+        EXPECT_NE(
+            ran.output.find(" deleted nothing there: what it made beside the folder stays in " + nowAt + "."),
+            std::string::npos)
+            << ran.output;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv::test
