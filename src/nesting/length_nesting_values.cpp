@@ -117,8 +117,16 @@ LengthNestingValuesSource ReadLengthNestingValues(const std::string& dataRoot, i
                                                   std::string* unreadableReason) {
   // The job's file is read through its folder as opened: a member's link at
   // the folder's name gets none of theirs read as the job's.
-  if (const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber)) {
-    const OpenedJobFolder& folder = *opened;
+  const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber);
+  return ReadLengthNestingValuesIn(opened.get(), dataRoot, folderNumber, jobNumber, values, unreadableReason);
+}
+
+LengthNestingValuesSource ReadLengthNestingValuesIn(const OpenedJobFolder* jobFolder,
+                                                    const std::string& dataRoot, int folderNumber,
+                                                    int jobNumber, TLengthNestingValues& values,
+                                                    std::string* unreadableReason) {
+  if (jobFolder) {
+    const OpenedJobFolder& folder = *jobFolder;
     const std::string jobPath = folder.PathOf(GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber));
     const std::optional<LengthNestingValuesSource> source =
         NamingTheJobFolder(folder, [&]() -> std::optional<LengthNestingValuesSource> {
