@@ -8,6 +8,7 @@
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -35,22 +36,26 @@ bool ParseBuyListIndicators(std::string_view bytes, TBuyListIndicators& indicato
 
 BuyListOptionsSource ReadBuyListIndicators(const std::string& dataRoot, int folderNumber, int jobNumber,
                                            TBuyListIndicators& indicators, std::string* unreadableReason) {
-  const std::string jobPath = BuyListOptionsFileName(dataRoot, folderNumber, jobNumber);
-  if (FileExists(jobPath).Present()) {
-    FileVariable file;
-    AssignFile(file, jobPath);
-    bool opened = true;
-    try {
-      ScopedOpenMode mode(kOpenModeReadDenyWrite);
-      ResetWithRetries(file, 1);
-    } catch (const KvError&) {
-      // A job file that cannot be opened gives way to the defaults.
-      opened = false;
-    }
-    if (opened) {
+  // The job's file is read through its folder as opened: a member's link at
+  // the folder's name gets none of theirs read as the job's.
+  if (const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber)) {
+    const OpenedJobFolder& folder = *opened;
+    const std::string jobPath = folder.PathOf(BuyListOptionsFileName(dataRoot, folderNumber, jobNumber));
+    const bool readJobFile = NamingTheJobFolder(folder, [&] {
+      if (FileExists(jobPath).Absent()) return false;
+      FileVariable file;
+      AssignFile(file, jobPath);
+      try {
+        ScopedOpenMode mode(kOpenModeReadDenyWrite);
+        ResetWithRetries(file, 1);
+      } catch (const KvError&) {
+        // A job file that cannot be opened gives way to the defaults.
+        return false;
+      }
       ReadOpenOptionsFile(file, indicators);
-      return BuyListOptionsSource::JobFile;
-    }
+      return true;
+    });
+    if (readJobFile) return BuyListOptionsSource::JobFile;
   }
   indicators = AllBuyListOptionsSet();
   const std::string defaultPath = DefaultBuyListOptionsFileName(dataRoot);

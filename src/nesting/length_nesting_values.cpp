@@ -1,5 +1,7 @@
 #include "nesting/length_nesting_values.h"
 
+#include <optional>
+
 #include "nesting/job_and_default_files.h"
 #include "shared/byte_cursor.h"
 #include "shared/file_folder_ops.h"
@@ -10,6 +12,7 @@
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -112,19 +115,35 @@ void ReadOpenValuesFile(FileVariable& file, TLengthNestingValues& values) {
 LengthNestingValuesSource ReadLengthNestingValues(const std::string& dataRoot, int folderNumber,
                                                   int jobNumber, TLengthNestingValues& values,
                                                   std::string* unreadableReason) {
-  const std::string jobPath = GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber);
-  if (FileExists(jobPath).Present()) {
-    FileVariable file;
-    AssignFile(file, jobPath);
-    try {
-      ScopedOpenMode mode(kOpenModeReadDenyWrite);
-      ResetWithRetries(file, 1);
-    } catch (const KvError& e) {
-      if (unreadableReason) *unreadableReason = FailureReason(e);
-      return LengthNestingValuesSource::JobFileUnreadable;
-    }
-    ReadOpenValuesFile(file, values);
-    return LengthNestingValuesSource::JobFile;
+  // The job's file is read through its folder as opened: a member's link at
+  // the folder's name gets none of theirs read as the job's.
+  const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber);
+  return ReadLengthNestingValuesIn(opened.get(), dataRoot, folderNumber, jobNumber, values, unreadableReason);
+}
+
+LengthNestingValuesSource ReadLengthNestingValuesIn(const OpenedJobFolder* jobFolder,
+                                                    const std::string& dataRoot, int folderNumber,
+                                                    int jobNumber, TLengthNestingValues& values,
+                                                    std::string* unreadableReason) {
+  if (jobFolder) {
+    const OpenedJobFolder& folder = *jobFolder;
+    const std::string jobPath = folder.PathOf(GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber));
+    const std::optional<LengthNestingValuesSource> source =
+        NamingTheJobFolder(folder, [&]() -> std::optional<LengthNestingValuesSource> {
+          if (FileExists(jobPath).Absent()) return std::nullopt;
+          FileVariable file;
+          AssignFile(file, jobPath);
+          try {
+            ScopedOpenMode mode(kOpenModeReadDenyWrite);
+            ResetWithRetries(file, 1);
+          } catch (const KvError& e) {
+            if (unreadableReason) *unreadableReason = folder.NamedByPath(FailureReason(e));
+            return LengthNestingValuesSource::JobFileUnreadable;
+          }
+          ReadOpenValuesFile(file, values);
+          return LengthNestingValuesSource::JobFile;
+        });
+    if (source) return *source;
   }
   FileVariable file;
   std::string reason;

@@ -24,6 +24,8 @@
 
 namespace kv {
 
+class OpenedJobFolder;
+
 constexpr int kLengthNestingValuesFileBytes = 263;
 constexpr int kStandardStockLengthsPerType = 9;
 
@@ -72,6 +74,12 @@ enum class LengthNestingValuesSource {
 LengthNestingValuesSource ReadLengthNestingValues(const std::string& dataRoot, int folderNumber,
                                                   int jobNumber, TLengthNestingValues& values,
                                                   std::string* unreadableReason = nullptr);
+// The same with the job's folder as the caller's run opened it (none where
+// no folder stands at its name), for a run that works on the job's files too.
+LengthNestingValuesSource ReadLengthNestingValuesIn(const OpenedJobFolder* jobFolder,
+                                                    const std::string& dataRoot, int folderNumber,
+                                                    int jobNumber, TLengthNestingValues& values,
+                                                    std::string* unreadableReason = nullptr);
 // The messages for DefaultUnreadable and JobFileUnreadable: the file's path
 // on a line of its own, then the reason after a blank line when there is one.
 std::string LengthNestingValuesUnreadableText(const std::string& dataRoot, const std::string& reason = {});

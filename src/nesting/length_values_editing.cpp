@@ -1,9 +1,11 @@
 #include "nesting/length_values_editing.h"
 
 #include "dimensions/line_writers.h"
+#include "nesting/length_nesting_values.h"
 #include "shared/file_folder_ops.h"
 #include "store/job_paths.h"
 #include "store/material_types.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 
@@ -97,30 +99,48 @@ TStockLengthsCheck CheckStockLengthsOnOk(const std::array<int, kStandardStockLen
 LengthNestingValuesSource LoadLengthNestingDefaults(const std::string& dataRoot, int folderNumber,
                                                     int jobNumber, TLengthNestingValues& values,
                                                     std::string* unreadableReason) {
-  const std::string jobFile = GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber);
+  // The job's file is set aside and put back through its folder as opened
+  // once for the load: a member's link at the folder's name gets nothing of
+  // it renamed or deleted, and the load stops once the folder left its name.
+  const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber);
+  if (!opened)
+    return ReadLengthNestingValuesIn(nullptr, dataRoot, folderNumber, jobNumber, values, unreadableReason);
+  const OpenedJobFolder& folder = *opened;
+  const std::string jobFile = folder.PathOf(GetLengthNestingValuesPath(dataRoot, folderNumber, jobNumber));
   std::string asideFile = jobFile;
   asideFile.back() = '~';
-  if (FileExists(asideFile).Present()) {
-    // A set-aside file without its job file is the job's only copy (an
-    // earlier load that never finished): it gets its name back, never
-    // deleted.
-    if (FileExists(jobFile).Absent()) {
-      RenameFileWithRetries(asideFile, jobFile, false);
-    } else {
-      DeleteFileVerified(asideFile, true);
+  return NamingTheJobFolder(folder, [&] {
+    if (FileExists(asideFile).Present()) {
+      // A set-aside file without its job file is the job's only copy (an
+      // earlier load that never finished): it gets its name back, never
+      // deleted.
+      folder.StopUnlessAtItsName();
+      if (FileExists(jobFile).Absent()) {
+        RenameFileWithRetries(asideFile, jobFile, false);
+      } else {
+        DeleteFileVerified(asideFile, true);
+      }
     }
-  }
-  const bool setAside = FileExists(jobFile).Present();
-  if (setAside) RenameFileWithRetries(jobFile, asideFile, false);
-  LengthNestingValuesSource source;
-  try {
-    source = ReadLengthNestingValues(dataRoot, folderNumber, jobNumber, values, unreadableReason);
-  } catch (...) {
+    const bool setAside = FileExists(jobFile).Present();
+    if (setAside) {
+      folder.StopUnlessAtItsName();
+      RenameFileWithRetries(jobFile, asideFile, false);
+    }
+    // The job's file is put back in the folder as opened, wherever that now
+    // stands, so the load never leaves it set aside; the last look after
+    // tells a folder that left its name.
+    LengthNestingValuesSource source;
+    try {
+      source =
+          ReadLengthNestingValuesIn(&folder, dataRoot, folderNumber, jobNumber, values, unreadableReason);
+    } catch (...) {
+      if (setAside) RenameFileWithRetries(asideFile, jobFile, false);
+      throw;
+    }
     if (setAside) RenameFileWithRetries(asideFile, jobFile, false);
-    throw;
-  }
-  if (setAside) RenameFileWithRetries(asideFile, jobFile, false);
-  return source;
+    LookLastAtJobFolder(folder);
+    return source;
+  });
 }
 
 const char* const kDiscardChangesAndLoadDefaultsQuestion =

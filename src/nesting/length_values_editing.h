@@ -46,7 +46,9 @@ TStockLengthsCheck CheckStockLengthsOnOk(const std::array<int, kStandardStockLen
 // last character replaced by "~" while the defaults are read, and is always
 // given its name back, also when the read fails (the failure is raised
 // afterwards). Returns what the read found, and the reason of a failure to
-// unreadableReason when one is given.
+// unreadableReason when one is given. The job's folder is opened once for
+// the load; KvFolderMovedError when it cannot be, or has left its name
+// before a set-aside or by the load's end.
 LengthNestingValuesSource LoadLengthNestingDefaults(const std::string& dataRoot, int folderNumber,
                                                     int jobNumber, TLengthNestingValues& values,
                                                     std::string* unreadableReason = nullptr);

@@ -1,0 +1,81 @@
+// Works on a job's nesting files as one user of the shop, held just before
+// the run's first delete of one file while the test acts as another user:
+//   kv_nesting_files_at ROOT FOLDER JOB OPERATION NAME DIR
+// OPERATION is "load-length-defaults" (the length nesting defaults loaded
+// for JOB of FOLDER, its own values set aside meanwhile). The run is held
+// before its first delete of a path holding NAME: there it makes DIR/ready
+// and waits up to a minute for DIR/go. It prints "done", or the error it
+// raised.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "nesting/length_values_editing.h"
+#include "platform/posix_io.h"
+#include "shared/kv_error.h"
+#include "shared/retry_policy.h"
+#include "shared/user_messages.h"
+
+namespace {
+
+class SilentMessages final : public kv::UserMessages {
+ public:
+  kv::MessageButton Show(const kv::MessageRequest& request) override { return request.defaultButton; }
+  void Beep() override {}
+};
+
+void HandOver(const std::string& dir) {
+  std::ofstream(dir + "/ready").put('\n');
+  // Real time: the other user's programs run in processes of their own.
+  for (int wait = 0; wait < 6000 && !std::filesystem::exists(dir + "/go"); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 7) {
+    std::cerr << "usage: kv_nesting_files_at ROOT FOLDER JOB OPERATION NAME DIR\n";
+    return 2;
+  }
+  SilentMessages messages;
+  kv::SetUserMessages(&messages);
+  kv::RetryPolicy policy = kv::RetryPolicy::Defaults();
+  policy.sleep = [](int) { std::this_thread::yield(); };
+  kv::ScopedRetryPolicy scopedPolicy(policy);
+  const std::string root = argv[1];
+  const int folder = std::atoi(argv[2]);
+  const int job = std::atoi(argv[3]);
+  const std::string operation = argv[4];
+  const std::string name = argv[5];
+  const std::string dir = argv[6];
+
+  const std::map<std::string, std::function<void()>> operations = {
+      {"load-length-defaults",
+       [&] {
+         kv::TLengthNestingValues values;
+         kv::LoadLengthNestingDefaults(root, folder, job, values);
+       }},
+  };
+  const auto run = operations.find(operation);
+  if (run == operations.end()) {
+    std::cerr << "unknown operation " << operation << "\n";
+    return 2;
+  }
+  try {
+    kv::posix::FaultInjector faults;
+    faults.Before(
+        kv::posix::Call::Unlink, [&] { HandOver(dir); }, 0, name);
+    run->second();
+    std::cout << "done" << std::flush;
+  } catch (const kv::KvError& error) {
+    std::cout << error.what() << std::flush;
+  }
+  return 0;
+}

@@ -1,0 +1,219 @@
+// A job's nesting files read, set aside and put back while another member
+// of the group renames the job's folder (or Data) away and puts a link to a
+// tree of theirs at its name, just before any one call of the run: nothing
+// behind the link is written, renamed or deleted, nothing of theirs is read
+// as the job's, and a run that changes files says the folder is no longer
+// the one opened unless the member acted once its last look began.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "nesting/buy_list_options.h"
+#include "nesting/length_nesting_values.h"
+#include "nesting/length_values_editing.h"
+#include "shared/file_name_of_path.h"
+#include "shared/kv_error.h"
+#include "shared/scope_exit.h"
+#include "store/job_paths.h"
+#include "store/opened_job_folder.h"
+#include "support/members_link_at_every_call.h"
+#include "support/required_tools.h"
+#include "support/run_held_at_hand_over.h"
+#include "support/shop_users.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+constexpr int kFolder = 12;
+constexpr int kJob = 2;
+
+// The first stock length of type 1, in feet, in ours and in theirs, and in
+// the defaults of the system folder.
+int FirstStockFeet(bool ours) { return ours ? 20 : 30; }
+constexpr int kDefaultFirstStockFeet = 10;
+
+std::string LengthValuesBytes(int firstStockFeet) {
+  TLengthNestingValues values;
+  values.StockLengths[1][0] = firstStockFeet * 192;
+  return EncodeLengthNestingValues(values);
+}
+
+// Where a load of the defaults sets the job's length values aside.
+std::string AsideOf(const std::string& path) { return path.substr(0, path.size() - 1) + "~"; }
+
+std::string BuyListBytes(bool ours) { return ours ? "1010101010101010" : "0000000000000000"; }
+
+// The job's nesting files, each telling whose tree it lies in, a set-aside
+// copy of its length values an earlier load left beside them, and the
+// defaults.
+void LayJob(const std::string& at, bool ours) {
+  std::filesystem::create_directories(GetFolderDirectory(at, kFolder));
+  const std::string values = GetLengthNestingValuesPath(at, kFolder, kJob);
+  test::WriteFileBytes(values, LengthValuesBytes(FirstStockFeet(ours)));
+  test::WriteFileBytes(AsideOf(values), LengthValuesBytes(40));
+  test::WriteFileBytes(BuyListOptionsFileName(at, kFolder, kJob), BuyListBytes(ours));
+  test::WriteFileBytes(GetDefaultLengthNestingValuesPath(at), LengthValuesBytes(kDefaultFirstStockFeet));
+}
+
+TEST(NestingFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo) {
+  struct Case {
+    const char* what;
+    const char* linkAt;
+    bool changes;  // a run that changes files, which must tell a folder that left its name
+    // What the run read, told as text, and what it reads from the tree as laid.
+    std::function<std::string(const std::string& root)> run;
+    std::string ours;
+  };
+  const auto lengthValues = [](const std::string& root) {
+    TLengthNestingValues values;
+    std::string reason;
+    const LengthNestingValuesSource source = ReadLengthNestingValues(root, kFolder, kJob, values, &reason);
+    return std::to_string(static_cast<int>(source)) + " " + std::to_string(values.StockLengths[1][0]) + " " +
+           reason;
+  };
+  const auto buyList = [](const std::string& root) {
+    TBuyListIndicators indicators{};
+    std::string reason;
+    const BuyListOptionsSource source = ReadBuyListIndicators(root, kFolder, kJob, indicators, &reason);
+    return std::to_string(static_cast<int>(source)) + " " + BuyListIndicatorsBytes(indicators) + " " + reason;
+  };
+  const auto loadDefaults = [](const std::string& root) {
+    TLengthNestingValues values;
+    std::string reason;
+    const LengthNestingValuesSource source = LoadLengthNestingDefaults(root, kFolder, kJob, values, &reason);
+    return std::to_string(static_cast<int>(source)) + " " + std::to_string(values.StockLengths[1][0]) + " " +
+           reason;
+  };
+  const std::string defaultsRead = std::to_string(static_cast<int>(LengthNestingValuesSource::DefaultFile)) +
+                                   " " + std::to_string(kDefaultFirstStockFeet * 192) + " ";
+  const std::string lengthOurs = std::to_string(static_cast<int>(LengthNestingValuesSource::JobFile)) + " " +
+                                 std::to_string(FirstStockFeet(true) * 192) + " ";
+  const std::string buyListOurs =
+      std::to_string(static_cast<int>(BuyListOptionsSource::JobFile)) + " " + BuyListBytes(true) + " ";
+  const Case cases[] = {
+      {"the length nesting values read", "Data/Data_0012", false, lengthValues, lengthOurs},
+      {"the length nesting values read", "Data", false, lengthValues, lengthOurs},
+      {"the buy list options read", "Data/Data_0012", false, buyList, buyListOurs},
+      {"the buy list options read", "Data", false, buyList, buyListOurs},
+      {"the length nesting defaults loaded", "Data/Data_0012", true, loadDefaults, defaultsRead},
+      {"the length nesting defaults loaded", "Data", true, loadDefaults, defaultsRead},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", a link at " + c.linkAt);
+    std::string read;
+    bool lastLookBegun = false;
+    bool linkedDuringLastLook = false;
+    test::MembersLinkSweep sweep;
+    sweep.lay = [](const std::string& root, const std::string& theirs) {
+      LayJob(root, true);
+      LayJob(theirs, false);
+    };
+    sweep.linkAt = c.linkAt;
+    sweep.linking = [&] { linkedDuringLastLook = lastLookBegun; };
+    sweep.run = [&](const std::string& root) {
+      read.clear();
+      lastLookBegun = linkedDuringLastLook = false;
+      SetJobFolderLastLookHook([&] { lastLookBegun = true; });
+      const ScopeExit unhook([] { SetJobFolderLastLookHook({}); });
+      read = c.run(root);
+    };
+    sweep.undisturbed = [&](const std::string& root, const std::string& message) {
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(read, c.ours);
+      // A load of the defaults leaves the job's own values at their name,
+      // and the stale copy beside them gone.
+      const std::string values = GetLengthNestingValuesPath(root, kFolder, kJob);
+      EXPECT_EQ(test::ReadFileBytes(values), LengthValuesBytes(FirstStockFeet(true)));
+      EXPECT_EQ(std::filesystem::exists(AsideOf(values)), !c.changes);
+    };
+    sweep.check = [&](const std::string& place, const std::string& message) {
+      if (message.empty() && (!c.changes || linkedDuringLastLook)) {
+        EXPECT_EQ(read, c.ours);
+        return;
+      }
+      // Refused, naming the job's folder.
+      EXPECT_NE(message.find("The job's folder " + place + "/Shop/Data/Data_0012"), std::string::npos)
+          << message;
+    };
+    test::AtEveryCallPutAMembersLink(sweep);
+  }
+}
+
+// Two real users of one shop's group on a local place, as README's shop
+// steps make them: one works on a job's nesting files, held just before its
+// first delete of one of them, while the other renames the job's folder
+// away and puts at its name a link to the first user's own 0700 folder that
+// holds the same names. That folder keeps every byte, and the run says the
+// job's folder is no longer the one opened, never "done". Skipped, with the
+// reason, without root, useradd or setpriv; with KV_REQUIRE_TEST_TOOLS=1
+// that fails instead.
+TEST(NestingFilesOfShopMembers, AMembersLinkToTheRunnersOwnFolderGetsNothingOfTheRun) {
+  if (const std::string why = test::ShopUsers::Unavailable(); !why.empty())
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  test::ShopUsers users;
+  ASSERT_TRUE(users.Made());
+  const gid_t shop = users.GroupId();
+  ASSERT_NE(shop, static_cast<gid_t>(-1));
+  const uid_t runner = test::ShopUsers::IdOf(users.First());
+  struct Case {
+    const char* operation;
+    // The file whose first delete the run is held before.
+    std::string (*heldAt)(const std::string& root);
+  };
+  const Case cases[] = {
+      {"load-length-defaults",
+       [](const std::string& root) { return AsideOf(GetLengthNestingValuesPath(root, kFolder, kJob)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    test::TempFolder place;
+    ASSERT_EQ(::chmod(place.Path().c_str(), 0755), 0);
+    const std::string shared = place.Path() + "/Shared";
+    const std::string root = shared + "/Shop";
+    LayJob(root, true);
+    test::GiveTreeToShop(shared, 0, shop);
+
+    const std::string home = place.Path() + "/home-runner";
+    const std::string membersHome = place.Path() + "/home-member";
+    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(home.c_str(), runner, static_cast<gid_t>(-1)), 0);
+    const std::string mine = home + "/Mine";
+    LayJob(mine, false);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(mine))
+      EXPECT_EQ(::lchown(entry.path().c_str(), runner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chown(mine.c_str(), runner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(mine.c_str(), 0700), 0);
+    const auto minesBefore = test::EveryNameBelow(mine);
+    const std::string handOver = place.Path() + "/handover";
+    ASSERT_EQ(::mkdir(handOver.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(handOver.c_str(), 0777), 0);
+
+    const std::string name = GetFolderDirectory(root, kFolder);
+    const std::string target = GetFolderDirectory(mine, kFolder);
+    const test::ShopUsers::Run ran = test::RunWithMembersActAtHandOver(
+        users.First(), home, QStringLiteral(KV_TEST_HELPERS_DIR "/kv_nesting_files_at"),
+        {QString::fromStdString(root), QString::number(kFolder), QString::number(kJob), c.operation,
+         QString::fromStdString(FileNameOfPath(c.heldAt(root))), QString::fromStdString(handOver)},
+        handOver, std::string("came to ") + FileNameOfPath(c.heldAt(root)), [&] {
+          const test::ShopUsers::Run member =
+              test::ShopUsers::RunAs(users.Second(), membersHome, "/bin/sh",
+                                     {"-c", "mv \"$1\" \"$1 moved\" && ln -s \"$2\" \"$1\"", "sh",
+                                      QString::fromStdString(name), QString::fromStdString(target)},
+                                     60000);
+          EXPECT_EQ(member.exitCode, 0) << member.errors;
+        });
+    EXPECT_TRUE(ran.ended) << ran.errors;
+    EXPECT_EQ(test::EveryNameBelow(mine), minesBefore) << ran.output << ran.errors;
+    EXPECT_NE(ran.output.find("The job's folder " + name + " is no longer the one opened"), std::string::npos)
+        << ran.output << ran.errors;
+  }
+}
+
+}  // namespace
+}  // namespace kv
