@@ -21,6 +21,7 @@
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/user_messages.h"
+#include "support/hand_over_point.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ class SilentMessages final : public kv::UserMessages {
   kv::MessageButton Show(const kv::MessageRequest& request) override { return request.defaultButton; }
   void Beep() override {}
 };
-
-void HandOver(const std::string& dir) {
-  std::ofstream(dir + "/ready").put('\n');
-  // Real time: the other user's programs run in processes of their own.
-  for (int wait = 0; wait < 6000 && !std::filesystem::exists(dir + "/go"); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
 
 }  // namespace
 
@@ -71,7 +65,7 @@ int main(int argc, char** argv) {
   try {
     kv::posix::FaultInjector faults;
     faults.Before(
-        kv::posix::Call::Unlink, [&] { HandOver(dir); }, 0, name);
+        kv::posix::Call::Unlink, [&] { kv::test::StandAtHandOver(dir); }, 0, name);
     run->second();
     std::cout << "done" << std::flush;
   } catch (const kv::KvError& error) {

@@ -27,6 +27,7 @@
 #include "store/job_paths.h"
 #include "store/material_item.h"
 #include "store/sorted_item_file.h"
+#include "support/hand_over_point.h"
 
 namespace {
 
@@ -35,13 +36,6 @@ class SilentMessages final : public kv::UserMessages {
   kv::MessageButton Show(const kv::MessageRequest& request) override { return request.defaultButton; }
   void Beep() override {}
 };
-
-void HandOver(const std::string& dir) {
-  std::ofstream(dir + "/ready").put('\n');
-  // Real time: the other user's programs run in processes of their own.
-  for (int wait = 0; wait < 6000 && !std::filesystem::exists(dir + "/go"); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
 
 }  // namespace
 
@@ -86,7 +80,7 @@ int main(int argc, char** argv) {
   try {
     kv::posix::FaultInjector faults;
     faults.Before(
-        call, [&] { HandOver(dir); }, 0, name);
+        call, [&] { kv::test::StandAtHandOver(dir); }, 0, name);
     run->second();
     std::cout << "done" << std::flush;
   } catch (const kv::KvError& error) {

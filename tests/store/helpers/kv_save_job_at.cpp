@@ -21,6 +21,7 @@
 #include "store/helpers/store_fixtures.h"
 #include "store/job_locks.h"
 #include "store/job_save.h"
+#include "support/hand_over_point.h"
 
 namespace {
 
@@ -34,13 +35,6 @@ class TellingMessages final : public kv::UserMessages {
   }
   void Beep() override {}
 };
-
-void HandOver(const std::string& dir) {
-  std::ofstream(dir + "/ready").put('\n');
-  // Real time: the other user's programs run in processes of their own.
-  for (int wait = 0; wait < 6000 && !std::filesystem::exists(dir + "/go"); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
 
 }  // namespace
 
@@ -60,15 +54,15 @@ int main(int argc, char** argv) {
   const std::string point = argv[4];
   const std::string dir = argv[5];
 
-  if (point == "lock") HandOver(dir);
+  if (point == "lock") kv::test::StandAtHandOver(dir);
   kv::FileVariable lock;
   if (!kv::LockJob(root, folder, job, lock)) {
     std::cout << told << std::flush;
     return 1;
   }
-  if (point == "save") HandOver(dir);
+  if (point == "save") kv::test::StandAtHandOver(dir);
   kv::SetJobSaveStepHook([&](const std::string& step) {
-    if (step == point) HandOver(dir);
+    if (step == point) kv::test::StandAtHandOver(dir);
   });
   kv::TMaterialList lines = kv::test::ChangedJobLines();
   kv::TTypesPresent before{};
