@@ -21,6 +21,7 @@
 #include "shared/scope_exit.h"
 #include "store/job_paths.h"
 #include "store/opened_job_folder.h"
+#include "support/job_folder_last_look_watch.h"
 #include "support/members_link_at_every_call.h"
 #include "support/required_tools.h"
 #include "support/run_held_at_hand_over.h"
@@ -107,22 +108,17 @@ TEST(NestingFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSa
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", a link at " + c.linkAt);
     std::string read;
-    bool lastLookBegun = false;
-    bool linkedDuringLastLook = false;
+    test::JobFolderLastLookWatch lastLook;
     test::MembersLinkSweep sweep;
     sweep.lay = [](const std::string& root, const std::string& theirs) {
       LayJob(root, true);
       LayJob(theirs, false);
     };
     sweep.linkAt = c.linkAt;
-    sweep.linking = [&] { linkedDuringLastLook = lastLookBegun; };
-    sweep.run = [&](const std::string& root) {
+    lastLook.Watch(sweep, [&](const std::string& root) {
       read.clear();
-      lastLookBegun = linkedDuringLastLook = false;
-      SetJobFolderLastLookHook([&] { lastLookBegun = true; });
-      const ScopeExit unhook([] { SetJobFolderLastLookHook({}); });
       read = c.run(root);
-    };
+    });
     sweep.undisturbed = [&](const std::string& root, const std::string& message) {
       EXPECT_EQ(message, "");
       EXPECT_EQ(read, c.ours);
@@ -133,7 +129,7 @@ TEST(NestingFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSa
       EXPECT_EQ(std::filesystem::exists(AsideOf(values)), !c.changes);
     };
     sweep.check = [&](const std::string& place, const std::string& message) {
-      if (message.empty() && (!c.changes || linkedDuringLastLook)) {
+      if (message.empty() && (!c.changes || lastLook.LinkedDuringLastLook())) {
         EXPECT_EQ(read, c.ours);
         return;
       }

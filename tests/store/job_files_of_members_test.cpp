@@ -25,6 +25,7 @@
 #include "store/material_item.h"
 #include "store/opened_job_folder.h"
 #include "store/sorted_item_file.h"
+#include "support/job_folder_last_look_watch.h"
 #include "support/material_lines.h"
 #include "support/members_link_at_every_call.h"
 #include "support/required_tools.h"
@@ -181,29 +182,24 @@ TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", a link at " + c.linkAt);
     std::string read;
-    bool lastLookBegun = false;
-    bool linkedDuringLastLook = false;
+    test::JobFolderLastLookWatch lastLook;
     test::MembersLinkSweep sweep;
     sweep.lay = [](const std::string& root, const std::string& theirs) {
       LayJob(root, true);
       LayJob(theirs, false);
     };
     sweep.linkAt = c.linkAt;
-    sweep.linking = [&] { linkedDuringLastLook = lastLookBegun; };
-    sweep.run = [&](const std::string& root) {
+    lastLook.Watch(sweep, [&](const std::string& root) {
       read.clear();
-      lastLookBegun = linkedDuringLastLook = false;
-      SetJobFolderLastLookHook([&] { lastLookBegun = true; });
-      const ScopeExit unhook([] { SetJobFolderLastLookHook({}); });
       read = c.run(root);
-    };
+    });
     sweep.undisturbed = [&](const std::string& root, const std::string& message) {
       EXPECT_EQ(message, "");
       c.did(root, read);
     };
     sweep.check = [&](const std::string& place, const std::string& message) {
       const std::string root = place + "/Shop";
-      if (message.empty() && (!c.changes || linkedDuringLastLook)) {
+      if (message.empty() && (!c.changes || lastLook.LinkedDuringLastLook())) {
         if (!c.changes) c.did(root, read);
         return;
       }

@@ -29,6 +29,7 @@
 #include "store/job_save.h"
 #include "store/material_item.h"
 #include "store/opened_job_folder.h"
+#include "support/job_folder_last_look_watch.h"
 #include "support/material_lines.h"
 #include "support/members_link_at_every_call.h"
 #include "support/required_tools.h"
@@ -166,8 +167,7 @@ TEST(JobSettingsOfMembers, NothingAMembersLinkLeadsToIsWrittenAndTheWriteIsRefus
     SCOPED_TRACE(std::string(c.what) + ", a link at " + c.linkAt);
     std::map<std::string, std::string> before;
     std::map<std::string, std::string> written;
-    bool lastLookBegun = false;
-    bool linkedDuringLastLook = false;
+    test::JobFolderLastLookWatch lastLook;
     test::MembersLinkSweep sweep;
     sweep.lay = [&](const std::string& root, const std::string& theirs) {
       for (const std::string& at : {root, theirs}) {
@@ -178,13 +178,7 @@ TEST(JobSettingsOfMembers, NothingAMembersLinkLeadsToIsWrittenAndTheWriteIsRefus
       before = JobFiles(GetFolderDirectory(root, kFolder));
     };
     sweep.linkAt = c.linkAt;
-    sweep.linking = [&] { linkedDuringLastLook = lastLookBegun; };
-    sweep.run = [&](const std::string& root) {
-      lastLookBegun = linkedDuringLastLook = false;
-      SetJobFolderLastLookHook([&] { lastLookBegun = true; });
-      const ScopeExit unhook([] { SetJobFolderLastLookHook({}); });
-      c.write(root);
-    };
+    lastLook.Watch(sweep, [&](const std::string& root) { c.write(root); });
     sweep.undisturbed = [&](const std::string& root, const std::string& message) {
       EXPECT_EQ(message, "");
       written = JobFiles(GetFolderDirectory(root, kFolder));
@@ -194,7 +188,7 @@ TEST(JobSettingsOfMembers, NothingAMembersLinkLeadsToIsWrittenAndTheWriteIsRefus
       const std::string root = place + "/Shop";
       const auto moved = JobFiles(MovedJobFolder(root));
       EXPECT_TRUE(moved == before || moved == written) << message;
-      if (linkedDuringLastLook && message.empty()) {
+      if (lastLook.LinkedDuringLastLook() && message.empty()) {
         EXPECT_EQ(moved, written);
         return;
       }
