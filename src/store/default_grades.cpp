@@ -14,8 +14,34 @@
 namespace kv {
 namespace {
 
-std::string GradesPath(const std::string& dataRoot, int folderNumber, int jobNumber, bool defaultFile) {
-  return defaultFile ? GetDefaultGradesPath(dataRoot) : GetJobGradesPath(dataRoot, folderNumber, jobNumber);
+// Reads the grades file reached by path into the arrays.
+void ReadGradesFile(const std::string& path, TDefaultGradePrefixList& prefixes, TDefaultGradeList& grades,
+                    TDefaultGradeSuffixList& suffixes) {
+  FileVariable file;
+  AssignFile(file, path);
+  {
+    ScopedOpenMode mode(kOpenModeReadDenyWrite);
+    ResetWithRetries(file, 1);
+  }
+  try {
+    for (int type = 1; type <= kTypesWithDefaultGrade; ++type) {
+      const auto t = static_cast<std::size_t>(type);
+      // Field by field: a file cut short keeps the entries before the gap.
+      char prefix = 0;
+      ReadRecordsOrFail(file, &prefix, 1);
+      prefixes[t] = prefix;
+      unsigned char grade[2] = {0, 0};
+      ReadRecordsOrFail(file, grade, 2);
+      grades[t] = (grade[0] << 8) | grade[1];
+      std::string suffix(kGradeSuffixWidth, ' ');
+      ReadRecordsOrFail(file, suffix.data(), kGradeSuffixWidth);
+      suffixes[t] = std::string(TrimItemRecordTextEnd(suffix));
+    }
+    CloseFileWithRetries(file);
+  } catch (...) {
+    CloseFileIgnoringErrors(file);
+    throw;
+  }
 }
 
 struct BuiltInGrade {
@@ -80,34 +106,24 @@ void WriteDefaultGrades(const std::string& dataRoot, int folderNumber, int jobNu
 void ReadDefaultGradesFile(const std::string& dataRoot, int folderNumber, int jobNumber, bool fromDefaultFile,
                            bool& found, TDefaultGradePrefixList& prefixes, TDefaultGradeList& grades,
                            TDefaultGradeSuffixList& suffixes) {
-  const std::string path = GradesPath(dataRoot, folderNumber, jobNumber, fromDefaultFile);
-  found = FileExists(path).Present();
-  if (!found) return;
-  FileVariable file;
-  AssignFile(file, path);
-  {
-    ScopedOpenMode mode(kOpenModeReadDenyWrite);
-    ResetWithRetries(file, 1);
+  found = false;
+  if (fromDefaultFile) {
+    // The system-wide file lies in the system folder itself.
+    const std::string path = GetDefaultGradesPath(dataRoot);
+    found = FileExists(path).Present();
+    if (found) ReadGradesFile(path, prefixes, grades, suffixes);
+    return;
   }
-  try {
-    for (int type = 1; type <= kTypesWithDefaultGrade; ++type) {
-      const auto t = static_cast<std::size_t>(type);
-      // Field by field: a file cut short keeps the entries before the gap.
-      char prefix = 0;
-      ReadRecordsOrFail(file, &prefix, 1);
-      prefixes[t] = prefix;
-      unsigned char grade[2] = {0, 0};
-      ReadRecordsOrFail(file, grade, 2);
-      grades[t] = (grade[0] << 8) | grade[1];
-      std::string suffix(kGradeSuffixWidth, ' ');
-      ReadRecordsOrFail(file, suffix.data(), kGradeSuffixWidth);
-      suffixes[t] = std::string(TrimItemRecordTextEnd(suffix));
-    }
-    CloseFileWithRetries(file);
-  } catch (...) {
-    CloseFileIgnoringErrors(file);
-    throw;
-  }
+  // The job's file is read through its folder as opened: a member's link at
+  // the folder's name gets none of theirs read as the job's grades.
+  const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber);
+  if (!opened) return;
+  const OpenedJobFolder& folder = *opened;
+  const std::string path = folder.PathOf(GetJobGradesPath(dataRoot, folderNumber, jobNumber));
+  NamingTheJobFolder(folder, [&] {
+    found = FileExists(path).Present();
+    if (found) ReadGradesFile(path, prefixes, grades, suffixes);
+  });
 }
 
 void SetBuiltInDefaultGrades(TDefaultGradePrefixList& prefixes, TDefaultGradeList& grades,

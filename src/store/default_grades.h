@@ -29,7 +29,10 @@ std::string EncodeDefaultGrades(const TDefaultGradePrefixList& prefixes, const T
 
 // found is false, and nothing read, when that file does not exist. A file
 // shorter than 345 bytes raises the file layer's failure at once; the
-// entries before the missing bytes are in the arrays.
+// entries before the missing bytes are in the arrays. The job's file is read
+// through its folder opened beneath the data tree (none found where nothing
+// stands at the folder's name): KvFolderMovedError, naming the folder, when a
+// link or a file stands at a name on the way.
 void ReadDefaultGradesFile(const std::string& dataRoot, int folderNumber, int jobNumber, bool fromDefaultFile,
                            bool& found, TDefaultGradePrefixList& prefixes, TDefaultGradeList& grades,
                            TDefaultGradeSuffixList& suffixes);

@@ -5,6 +5,7 @@
 #include "shared/retrying_file_ops.h"
 #include "store/item_file_count.h"
 #include "store/item_record_codec.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -49,13 +50,23 @@ int PatchItemFilePrices(std::string& bytes, int materialType,
 
 int RewriteItemFilePrices(const std::string& path, int materialType,
                           const std::vector<std::optional<TItemPrice>>& prices) {
-  std::string bytes;
-  if (!ReadFileStartWithRetries(path, -1, bytes, kLargestItemFile))
-    throw KvError("The file " + path + " is too large to be an item file.");
-  std::string patched = bytes;
-  const int stepped = PatchItemFilePrices(patched, materialType, prices, path);
-  if (patched != bytes) SaveFileAtomically(path, patched);
-  return stepped;
+  // Read and saved through the job's folder opened once for the rewrite: a
+  // member's link at its name gets nothing of theirs read as the job's
+  // prices, and nothing of the job written there.
+  const OpenedJobFolder folder(JobFolderOfFile(path));
+  return NamingTheJobFolder(folder, [&] {
+    const std::string through = folder.PathOf(path);
+    std::string bytes;
+    if (!ReadFileStartWithRetries(through, -1, bytes, kLargestItemFile))
+      throw KvError("The file " + path + " is too large to be an item file.");
+    std::string patched = bytes;
+    const int stepped = PatchItemFilePrices(patched, materialType, prices, path);
+    if (patched != bytes) {
+      SaveFileAtomically(through, patched);
+      LookLastAtJobFolder(folder);
+    }
+    return stepped;
+  });
 }
 
 }  // namespace kv

@@ -33,8 +33,12 @@ struct TItemPrice {
 int PatchItemFilePrices(std::string& bytes, int materialType,
                         const std::vector<std::optional<TItemPrice>>& prices, const std::string& name);
 
-// The same on the file at path: read, changed, and saved crash-safe when a
-// byte changed. Raises the file layer's failures (the file is then as it was).
+// The same on the file at path, one of a job's folder
+// (<root>/Data/Data_0007/<name>): read, changed, and saved crash-safe when a
+// byte changed, through that folder opened beneath the data tree for it.
+// Raises the file layer's failures (the file is then as it was), and
+// KvFolderMovedError, naming the folder, when it cannot be opened so or has
+// left its name by the end of the save (nothing is written outside it).
 int RewriteItemFilePrices(const std::string& path, int materialType,
                           const std::vector<std::optional<TItemPrice>>& prices);
 

@@ -1,5 +1,7 @@
 #include "store/piece_mark_scheme.h"
 
+#include <optional>
+
 #include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
@@ -15,11 +17,8 @@ namespace {
 
 std::string SchemeFileText(bool normalScheme) { return std::string(normalScheme ? "N" : "A") + LineBreak; }
 
-}  // namespace
-
-bool ReadPieceMarkScheme(const std::string& dataRoot, int folderNumber, int jobNumber) {
-  std::string path = GetPieceMarkSchemePath(dataRoot, folderNumber, jobNumber);
-  if (FileExists(path).Absent()) path = GetDefaultPieceMarkSchemePath(dataRoot);
+// Whether the scheme file reached by path holds the normal scheme.
+bool ReadSchemeFile(const std::string& path) {
   FileVariable file(FileKind::Text);
   AssignFile(file, path);
   if (FileExists(path).Present()) {
@@ -36,6 +35,24 @@ bool ReadPieceMarkScheme(const std::string& dataRoot, int folderNumber, int jobN
   }
   const std::string line = ReadFirstTextLineAndClose(file);
   return !line.empty() && line[0] == 'N';
+}
+
+}  // namespace
+
+bool ReadPieceMarkScheme(const std::string& dataRoot, int folderNumber, int jobNumber) {
+  // The job's own file is read through its folder as opened: a member's link
+  // at the folder's name gets none of theirs read as the job's scheme. The
+  // default lies in the system folder itself.
+  if (const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber)) {
+    const OpenedJobFolder& folder = *opened;
+    const std::string jobPath = folder.PathOf(GetPieceMarkSchemePath(dataRoot, folderNumber, jobNumber));
+    const std::optional<bool> normal = NamingTheJobFolder(folder, [&]() -> std::optional<bool> {
+      if (FileExists(jobPath).Absent()) return std::nullopt;
+      return ReadSchemeFile(jobPath);
+    });
+    if (normal) return *normal;
+  }
+  return ReadSchemeFile(GetDefaultPieceMarkSchemePath(dataRoot));
 }
 
 void WritePieceMarkScheme(const std::string& dataRoot, int folderNumber, int jobNumber, bool normalScheme,

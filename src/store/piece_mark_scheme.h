@@ -11,6 +11,9 @@ namespace kv {
 
 // True for the normal scheme. Raises the file layer's failure when neither
 // the job's file nor the default file exists, or when the file cannot be read.
+// The job's file is read through its folder opened beneath the data tree:
+// KvFolderMovedError, naming the folder, when a link or a file stands at a
+// name on the way (a folder with nothing at its name has no file, as before).
 bool ReadPieceMarkScheme(const std::string& dataRoot, int folderNumber, int jobNumber);
 
 // Writes "N" or "A" to the job's file and, with alsoDefault, to the default

@@ -12,6 +12,7 @@
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/job_paths.h"
+#include "store/opened_job_folder.h"
 #include "store/shipping_history_cells.h"
 #include "store/shipping_marks.h"
 
@@ -28,11 +29,6 @@ struct TicketStart {
   std::int64_t startCell = 0;  // where the ticket begins
   std::int64_t endCell = 0;    // just behind its header
 };
-
-std::string OpenJobHistoryPath(const OpenJob& openJob) {
-  const TFolderAndJobCombo& open = openJob.Slot(kOpenJobSlot);
-  return GetShippedHistoryPath(openJob.RootDir, open.Folder.Index, open.Job.Index);
-}
 
 // Readers keep writers out while they read; the job lock keeps other users
 // out of the job altogether.
@@ -193,6 +189,30 @@ void ReadEachTicket(const std::string& path, Visit visit) {
   });
 }
 
+// The history's path through the job's folder as opened, so that a member's
+// link at the folder's name gets nothing of theirs read as the job's
+// history and nothing of the job written there.
+std::string HistoryPathIn(const OpenedJobFolder& folder, const std::string& dataRoot,
+                          const TFolderAndJobCombo& job) {
+  return folder.PathOf(GetShippedHistoryPath(dataRoot, job.Folder.Index, job.Job.Index));
+}
+
+// Runs read(path) on that job's history, reached through its folder opened
+// for the read; false, reading nothing, where no folder stands at its name
+// or the folder holds no history.
+template <typename Read>
+bool ReadHistoryWherePresent(const std::string& dataRoot, const TFolderAndJobCombo& job, Read read) {
+  const auto opened = OpenJobFolderWherePresent(dataRoot, job.Folder.Index);
+  if (!opened) return false;
+  const OpenedJobFolder& folder = *opened;
+  return NamingTheJobFolder(folder, [&] {
+    const std::string path = HistoryPathIn(folder, dataRoot, job);
+    if (FileExists(path).Absent()) return false;
+    read(path);
+    return true;
+  });
+}
+
 // Moves to the start of ticket n (from 1). False when the history holds
 // fewer tickets; held is then how many it holds.
 bool MoveToTicket(FileVariable& file, int n, int& held) {
@@ -250,57 +270,62 @@ void WriteShippingTicket(const OpenJob& openJob, int lineCount, const ship_tick_
   static_cast<void>(append);  // the file on disk decides: see the header
   CheckTicketToWrite(lineCount, records, markPositions, quantities);
   const TDateRecord date = ShipmentDateOf(dateText);
-  const std::string path = OpenJobHistoryPath(openJob);
   if (replace && ticketNumber < 1)
     throw KvError("Shipping ticket " + std::to_string(ticketNumber) +
                   " cannot be replaced: there is no such ticket.");
+  const TFolderAndJobCombo& job = openJob.Slot(kOpenJobSlot);
+  const OpenedJobFolder folder(openJob.RootDir, job.Folder.Index);
+  const std::string path = HistoryPathIn(folder, openJob.RootDir, job);
 
   // Tickets before and after the one written, as cell ranges of the old file.
   FileVariable old;
   std::int64_t keepBefore = 0;
   std::int64_t keepAfterFrom = 0;
   std::int64_t oldSize = 0;
-  const bool keepOld = replace || FileExists(path).Present();
-  try {
-    if (keepOld) {
-      OpenHistoryForReading(old, path);
-      oldSize = FileSize(old);
-      if (replace) {
-        int held = 0;
-        if (!MoveToTicket(old, ticketNumber, held))
-          throw KvError("Shipping ticket " + std::to_string(ticketNumber) +
-                        " cannot be replaced: the job's Production-Control History holds only " +
-                        std::to_string(held) + " tickets.");
-        const TicketStart replaced = ReadTicketStart(old, ticketNumber);
-        keepBefore = replaced.startCell;
-        keepAfterFrom = replaced.endCell;
-      } else {
-        keepBefore = oldSize;
-        keepAfterFrom = oldSize;
+  NamingTheJobFolder(folder, [&] {
+    const bool keepOld = replace || FileExists(path).Present();
+    try {
+      if (keepOld) {
+        OpenHistoryForReading(old, path);
+        oldSize = FileSize(old);
+        if (replace) {
+          int held = 0;
+          if (!MoveToTicket(old, ticketNumber, held))
+            throw KvError("Shipping ticket " + std::to_string(ticketNumber) +
+                          " cannot be replaced: the job's Production-Control History holds only " +
+                          std::to_string(held) + " tickets.");
+          const TicketStart replaced = ReadTicketStart(old, ticketNumber);
+          keepBefore = replaced.startCell;
+          keepAfterFrom = replaced.endCell;
+        } else {
+          keepBefore = oldSize;
+          keepAfterFrom = oldSize;
+        }
       }
-    }
-    const std::string ticket = TicketStartAndLineCells(openJob.Shipping.num_main_marks, lineCount, records,
-                                                       markPositions, quantities, date) +
-                               TicketHeaderCells(info);
+      const std::string ticket = TicketStartAndLineCells(openJob.Shipping.num_main_marks, lineCount, records,
+                                                         markPositions, quantities, date) +
+                                 TicketHeaderCells(info);
 
-    AtomicFileReplacement replacement(path, FileKind::Untyped, 4);
-    FileVariable& out = replacement.File();
-    if (keepOld) {
-      SeekWithRetries(old, 0);
-      CopyCells(old, out, keepBefore);
+      AtomicFileReplacement replacement(path, FileKind::Untyped, 4);
+      FileVariable& out = replacement.File();
+      if (keepOld) {
+        SeekWithRetries(old, 0);
+        CopyCells(old, out, keepBefore);
+      }
+      BlockWriteWithRetries(out, ticket.data(), static_cast<std::int64_t>(ticket.size() / 4));
+      if (keepOld) {
+        SeekWithRetries(old, keepAfterFrom);
+        CopyCells(old, out, oldSize - keepAfterFrom);
+        // The old file is let go before the new one takes its name.
+        CloseFileWithRetries(old);
+      }
+      replacement.Commit();
+    } catch (...) {
+      CloseAfterFailure(old);
+      throw;
     }
-    BlockWriteWithRetries(out, ticket.data(), static_cast<std::int64_t>(ticket.size() / 4));
-    if (keepOld) {
-      SeekWithRetries(old, keepAfterFrom);
-      CopyCells(old, out, oldSize - keepAfterFrom);
-      // The old file is let go before the new one takes its name.
-      CloseFileWithRetries(old);
-    }
-    replacement.Commit();
-  } catch (...) {
-    CloseAfterFailure(old);
-    throw;
-  }
+    LookLastAtJobFolder(folder);
+  });
 }
 
 void ReadShippingTicket(const OpenJob& openJob, const ship_tick_rec_array& records,
@@ -308,40 +333,45 @@ void ReadShippingTicket(const OpenJob& openJob, const ship_tick_rec_array& recor
                         int ticketNumber, TTicketSpecificInformation& info) {
   info = TTicketSpecificInformation{};
   lineCount = 0;
-  ReadHistory(OpenJobHistoryPath(openJob), [&](FileVariable& file) {
-    int held = 0;
-    if (ticketNumber < 1 || !MoveToTicket(file, ticketNumber, held))
-      throw KvError("The job's Production-Control History holds no shipping ticket " +
-                    std::to_string(ticketNumber) + ".");
-    const TicketStart t = ReadTicketStart(file, ticketNumber);
-    const std::string lines = ReadTicketLines(file, t);
-    if (markPositions.size() < static_cast<std::size_t>(t.lines))
-      markPositions.resize(static_cast<std::size_t>(t.lines));
-    if (quantities.size() < static_cast<std::size_t>(t.lines))
-      quantities.resize(static_cast<std::size_t>(t.lines));
-    const int recordCount = RecordCount(records, openJob.Shipping.num_main_marks);
-    int kept = 0;
-    for (int k = 0; k < t.lines; ++k) {
-      const std::size_t cell = static_cast<std::size_t>(k) * kTicketLineCells;
-      const piece_mark_type mark = MarkFromCells(lines, cell);
-      const bool blank = MarkIsBlank(mark);
-      if (blank) {
-        ShowErrorMessage(
-            "A blank piece mark was somehow found while reading one of this job's Production-Control History "
-            "files.  This is an indication that the Production-Control history is somehow corrupted.  "
-            "Results may be unpredictable.");
+  const TFolderAndJobCombo& job = openJob.Slot(kOpenJobSlot);
+  const OpenedJobFolder folder(openJob.RootDir, job.Folder.Index);
+  NamingTheJobFolder(folder, [&] {
+    ReadHistory(HistoryPathIn(folder, openJob.RootDir, job), [&](FileVariable& file) {
+      int held = 0;
+      if (ticketNumber < 1 || !MoveToTicket(file, ticketNumber, held))
+        throw KvError("The job's Production-Control History holds no shipping ticket " +
+                      std::to_string(ticketNumber) + ".");
+      const TicketStart t = ReadTicketStart(file, ticketNumber);
+      const std::string lines = ReadTicketLines(file, t);
+      if (markPositions.size() < static_cast<std::size_t>(t.lines))
+        markPositions.resize(static_cast<std::size_t>(t.lines));
+      if (quantities.size() < static_cast<std::size_t>(t.lines))
+        quantities.resize(static_cast<std::size_t>(t.lines));
+      const int recordCount = RecordCount(records, openJob.Shipping.num_main_marks);
+      int kept = 0;
+      for (int k = 0; k < t.lines; ++k) {
+        const std::size_t cell = static_cast<std::size_t>(k) * kTicketLineCells;
+        const piece_mark_type mark = MarkFromCells(lines, cell);
+        const bool blank = MarkIsBlank(mark);
+        if (blank) {
+          ShowErrorMessage(
+              "A blank piece mark was somehow found while reading one of this job's Production-Control "
+              "History "
+              "files.  This is an indication that the Production-Control history is somehow corrupted.  "
+              "Results may be unpredictable.");
+        }
+        const int position = FindRecordOfMark(records, recordCount, mark);
+        if (position == 0) {
+          if (!blank) ShowErrorMessage(ShippedMarkNotInJobMessage(TrimmedMark(mark)));
+          continue;
+        }
+        markPositions[static_cast<std::size_t>(kept)] = position;
+        quantities[static_cast<std::size_t>(kept)] = CellAt(lines, cell + kPieceMarkWidth);
+        ++kept;
       }
-      const int position = FindRecordOfMark(records, recordCount, mark);
-      if (position == 0) {
-        if (!blank) ShowErrorMessage(ShippedMarkNotInJobMessage(TrimmedMark(mark)));
-        continue;
-      }
-      markPositions[static_cast<std::size_t>(kept)] = position;
-      quantities[static_cast<std::size_t>(kept)] = CellAt(lines, cell + kPieceMarkWidth);
-      ++kept;
-    }
-    lineCount = kept;
-    ReadTicketSpecificInformation(file, info);
+      lineCount = kept;
+      ReadTicketSpecificInformation(file, info);
+    });
   });
 }
 
@@ -349,20 +379,20 @@ void CollectShippedMarks(const std::string& dataRoot, const TFolderAndJobCombo& 
                          TShippingMarkList& marks) {
   count = 0;
   marks.clear();
-  const std::string path = GetShippedHistoryPath(dataRoot, job.Folder.Index, job.Job.Index);
-  if (FileExists(path).Absent()) return;
-  ReadEachTicket(path, [&](int, const TicketStart& t, const std::string& lines) {
-    for (int k = 0; k < t.lines; ++k) {
-      const std::string mark = TrimTrailingSpaces(
-          FixedCharsToString(MarkFromCells(lines, static_cast<std::size_t>(k) * kTicketLineCells)));
-      int position = 0;
-      bool found = false;
-      FindStringInMarkList(count, marks, mark, position, found);
-      if (!found) {
-        marks.push_back(mark);
-        ++count;
+  ReadHistoryWherePresent(dataRoot, job, [&](const std::string& path) {
+    ReadEachTicket(path, [&](int, const TicketStart& t, const std::string& lines) {
+      for (int k = 0; k < t.lines; ++k) {
+        const std::string mark = TrimTrailingSpaces(
+            FixedCharsToString(MarkFromCells(lines, static_cast<std::size_t>(k) * kTicketLineCells)));
+        int position = 0;
+        bool found = false;
+        FindStringInMarkList(count, marks, mark, position, found);
+        if (!found) {
+          marks.push_back(mark);
+          ++count;
+        }
       }
-    }
+    });
   });
 }
 
@@ -371,23 +401,23 @@ void TotalShippedQuantitiesByMark(const OpenJob& openJob, int& count, std::vecto
   count = 0;
   marks.clear();
   quantities.clear();
-  const std::string path = OpenJobHistoryPath(openJob);
-  if (FileExists(path).Absent()) return;
-  ReadEachTicket(path, [&](int, const TicketStart& t, const std::string& lines) {
-    for (int k = 0; k < t.lines; ++k) {
-      const std::size_t cell = static_cast<std::size_t>(k) * kTicketLineCells;
-      const piece_mark_type mark = MarkFromCells(lines, cell);
-      int position = 0;
-      bool found = false;
-      FindMarkInMarkArray(count, marks, mark, position, found);
-      if (!found) {
-        marks.push_back(mark);
-        quantities.push_back(0);
-        position = ++count;
+  ReadHistoryWherePresent(openJob.RootDir, openJob.Slot(kOpenJobSlot), [&](const std::string& path) {
+    ReadEachTicket(path, [&](int, const TicketStart& t, const std::string& lines) {
+      for (int k = 0; k < t.lines; ++k) {
+        const std::size_t cell = static_cast<std::size_t>(k) * kTicketLineCells;
+        const piece_mark_type mark = MarkFromCells(lines, cell);
+        int position = 0;
+        bool found = false;
+        FindMarkInMarkArray(count, marks, mark, position, found);
+        if (!found) {
+          marks.push_back(mark);
+          quantities.push_back(0);
+          position = ++count;
+        }
+        std::int32_t& total = quantities[static_cast<std::size_t>(position - 1)];
+        total = SaturatingAdd(total, CellAt(lines, cell + kPieceMarkWidth));
       }
-      std::int32_t& total = quantities[static_cast<std::size_t>(position - 1)];
-      total = SaturatingAdd(total, CellAt(lines, cell + kPieceMarkWidth));
-    }
+    });
   });
 }
 
@@ -397,41 +427,41 @@ void BuildShipmentHistoryByMark(const OpenJob& openJob, bool& historyExists,
                                 ShippingHistoryByteMatrix& months, ShippingHistoryByteMatrix& days,
                                 int& dateCount, TTicketDateList& dates) {
   dateCount = 0;
-  const std::string path = OpenJobHistoryPath(openJob);
-  historyExists = FileExists(path).Present();
-  if (!historyExists) return;
-  if (dates.size() < static_cast<std::size_t>(kMaxTicketDates)) dates.resize(kMaxTicketDates);
   const int recordCount = RecordCount(records, openJob.Shipping.num_main_marks);
-  ReadEachTicket(path, [&](int ticket, const TicketStart& t, const std::string& lines) {
-    TDateRecord date;
-    const bool representable =
-        t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31;
-    if (representable) {
-      date.Year = static_cast<std::uint16_t>(t.year);
-      date.Month = static_cast<std::uint16_t>(t.month);
-      date.Day = static_cast<std::uint16_t>(t.day);
-    }
-    if (!representable || !IsValidDateRecord(date))
-      RaiseDamagedHistory(path, ticket, "has no valid shipment date");
-    const auto year = static_cast<std::uint8_t>(date.Year % 100);
-    const auto month = static_cast<std::uint8_t>(date.Month);
-    const auto day = static_cast<std::uint8_t>(date.Day);
-    if (ticket <= kMaxTicketDates) {
-      ++dateCount;
-      dates[static_cast<std::size_t>(ticket - 1)] = DateRecordToText(date);
-    }
-    for (int k = 0; k < t.lines; ++k) {
-      const std::size_t cell = static_cast<std::size_t>(k) * kTicketLineCells;
-      const piece_mark_type mark = MarkFromCells(lines, cell);
-      const int row = FindRecordOfMark(records, recordCount, mark);
-      if (row == 0) {
-        ShowErrorMessage(ShippedMarkNotInJobMessage(TrimmedMark(mark)));
-        continue;
-      }
-      AddShipmentToRow(row, CellAt(lines, cell + kPieceMarkWidth), year, month, day, quantities, years,
-                       months, days);
-    }
-  });
+  historyExists =
+      ReadHistoryWherePresent(openJob.RootDir, openJob.Slot(kOpenJobSlot), [&](const std::string& path) {
+        if (dates.size() < static_cast<std::size_t>(kMaxTicketDates)) dates.resize(kMaxTicketDates);
+        ReadEachTicket(path, [&](int ticket, const TicketStart& t, const std::string& lines) {
+          TDateRecord date;
+          const bool representable =
+              t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31;
+          if (representable) {
+            date.Year = static_cast<std::uint16_t>(t.year);
+            date.Month = static_cast<std::uint16_t>(t.month);
+            date.Day = static_cast<std::uint16_t>(t.day);
+          }
+          if (!representable || !IsValidDateRecord(date))
+            RaiseDamagedHistory(path, ticket, "has no valid shipment date");
+          const auto year = static_cast<std::uint8_t>(date.Year % 100);
+          const auto month = static_cast<std::uint8_t>(date.Month);
+          const auto day = static_cast<std::uint8_t>(date.Day);
+          if (ticket <= kMaxTicketDates) {
+            ++dateCount;
+            dates[static_cast<std::size_t>(ticket - 1)] = DateRecordToText(date);
+          }
+          for (int k = 0; k < t.lines; ++k) {
+            const std::size_t cell = static_cast<std::size_t>(k) * kTicketLineCells;
+            const piece_mark_type mark = MarkFromCells(lines, cell);
+            const int row = FindRecordOfMark(records, recordCount, mark);
+            if (row == 0) {
+              ShowErrorMessage(ShippedMarkNotInJobMessage(TrimmedMark(mark)));
+              continue;
+            }
+            AddShipmentToRow(row, CellAt(lines, cell + kPieceMarkWidth), year, month, day, quantities, years,
+                             months, days);
+          }
+        });
+      });
 }
 
 }  // namespace kv

@@ -19,6 +19,14 @@
 // tickets do not add up (a line count below 0 or above 7500, a ticket
 // running past the end) raises KvError naming the file, at once; nothing is
 // read or written past what the file holds.
+//
+// Each routine reaches the history through the job's folder opened beneath
+// the data tree for its run, never by a path made from the folder's name,
+// which another member may move away and put a link at: KvFolderMovedError,
+// naming the folder, when a link or a file stands at a name on the way, and
+// a ticket stored is done only when the folder's names still lead to the
+// folder afterwards (nothing is written outside it). The readers of every
+// ticket find no history where nothing stands at the folder's name.
 #include <string>
 #include <vector>
 

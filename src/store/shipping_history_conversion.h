@@ -29,6 +29,9 @@ using PrintoutTicketTextsReader =
 // reading or writing a file, putting the new one in place, keeping the old
 // one aside) raises its KvInOutError naming the file; the history and the
 // printout options are then as they were, or the history is converted whole.
+// The paths lie in the work copy of a folder's upgrade, reached through the
+// staging root the run made, which only its maker may write: no other member
+// can put a link at a name on their way.
 bool ConvertShippedHistoryFile(const std::string& historyFileName, const std::string& folderDirectory,
                                int jobNumber, int dataVersion,
                                const PrintoutTicketTextsReader& readPrintoutTexts);

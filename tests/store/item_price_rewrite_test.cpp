@@ -124,8 +124,10 @@ TEST(RewriteItemFilePrices, SavesTheFileWholeAndLeavesNothingBehind) {
 // A file too short to hold its count is damaged: the pricing run is told so,
 // not answered "no records" as if the file were empty and its prices kept.
 TEST(RewriteItemFilePrices, RefusesAFileTooShortToHoldItsCount) {
-  test::TempFolder folder;
-  const std::string path = folder / "Ww_0001";
+  test::TempFolder root;
+  const std::string folder = GetFolderDirectory(root.Path(), 1);
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/Ww_0001";
   test::WriteFileBytes(path, std::string(1, '\x01'));
   try {
     RewriteItemFilePrices(path, kTypeW, {TItemPrice{12, 50}});

@@ -13,17 +13,25 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "shared/scope_exit.h"
+#include "shared/string_routines.h"
+#include "store/default_grades.h"
 #include "store/item_files.h"
+#include "store/item_price_rewrite.h"
 #include "store/job_files.h"
 #include "store/job_paths.h"
 #include "store/material_item.h"
+#include "store/open_job.h"
 #include "store/opened_job_folder.h"
+#include "store/piece_mark_scheme.h"
+#include "store/shipping_history.h"
+#include "store/shipping_history_fixture.h"
 #include "store/sorted_item_file.h"
 #include "support/job_folder_last_look_watch.h"
 #include "support/material_lines.h"
@@ -63,6 +71,45 @@ void LayJob(const std::string& at, bool ours) {
   test::WriteFileBytes(GetDefaultSequencePath(at, kFolder, kJob), ours ? "S1\r\n" : "T1\r\n");
   test::WriteFileBytes(GetFunctionKeyTextsPath(at, kFolder, kJob), mark + " keys");
   test::WriteFileBytes(GetDefaultSequencePath(at, kTargetFolder, kTargetJob), mark + " target sequence");
+  // The shipping history ships one OURS in ours, two THEIRS in theirs; the
+  // piece mark scheme is the normal one in ours; the grade of type 1 is 36 in
+  // ours, 99 in theirs.
+  test::WriteFileBytes(GetShippedHistoryPath(at, kFolder, kJob),
+                       ours ? test::BlankHeaderTicket({{"OURS", 1}}, 2026, 3, 7)
+                            : test::BlankHeaderTicket({{"THEIRS", 2}}, 2026, 3, 8));
+  test::WriteFileBytes(GetPieceMarkSchemePath(at, kFolder, kJob), ours ? "N\r\n" : "A\r\n");
+  TDefaultGradePrefixList prefixes;
+  TDefaultGradeList grades;
+  TDefaultGradeSuffixList suffixes;
+  SetBuiltInDefaultGrades(prefixes, grades, suffixes);
+  grades[1] = ours ? 36 : 99;
+  test::WriteFileBytes(GetJobGradesPath(at, kFolder, kJob), EncodeDefaultGrades(prefixes, grades, suffixes));
+}
+
+// The job of LayJob open, its one major mark OURS.
+std::unique_ptr<OpenJob> OpenJobAt(const std::string& root) {
+  auto job = std::make_unique<OpenJob>();
+  job->RootDir = root;
+  TFolderAndJobCombo& open = job->FolderAndJobSlots[kOpenJobSlot];
+  open.Folder.Index = kFolder;
+  open.Folder.WorkingDirectory = GetFolderDirectory(root, kFolder);
+  open.Job.Index = kJob;
+  open.Job.FilenameSuffix = GetJobFileSuffix(kJob);
+  job->Shipping.num_main_marks = 1;
+  return job;
+}
+
+// The marks of the job's shipping history, each with its quantity shipped.
+std::string ShippedTotals(const std::string& root) {
+  int count = 0;
+  std::vector<piece_mark_type> marks;
+  TTicketLineIntegers quantities;
+  TotalShippedQuantitiesByMark(*OpenJobAt(root), count, marks, quantities);
+  std::string totals;
+  for (int k = 0; k < count; ++k)
+    totals += TrimSpaces(FixedCharsToString(marks[static_cast<std::size_t>(k)])) + " " +
+              std::to_string(quantities[static_cast<std::size_t>(k)]) + ";";
+  return totals;
 }
 
 std::string FileOr(const std::string& path, const std::string& absent) {
@@ -164,6 +211,94 @@ TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo
       },
       [](const std::string&, const std::string& read) { EXPECT_EQ(read, "1"); }};
 
+  // The job's shipping history, piece mark scheme, grades and item prices.
+  const Case writeTicket{
+      "", "", true,
+      [](const std::string& root) {
+        WriteShippingTicket(*OpenJobAt(root), 1, test::RecordsOf({"OURS"}), {1}, {4}, true, false, 0,
+                            "3/9/2026", {});
+        return std::string();
+      },
+      [](const std::string& root, const std::string&) { EXPECT_EQ(ShippedTotals(root), "OURS 5;"); }};
+  const Case replaceTicket{
+      "", "", true,
+      [](const std::string& root) {
+        WriteShippingTicket(*OpenJobAt(root), 1, test::RecordsOf({"OURS"}), {1}, {4}, false, true, 1,
+                            "3/9/2026", {});
+        return std::string();
+      },
+      [](const std::string& root, const std::string&) { EXPECT_EQ(ShippedTotals(root), "OURS 4;"); }};
+  const Case rewritePrices{
+      "", "", true,
+      [](const std::string& root) {
+        RewriteItemFilePrices(GetMaterialFilePath(kTypeW, root, kFolder, kJob), kTypeW, {TItemPrice{12, 50}});
+        return std::string();
+      },
+      [](const std::string& root, const std::string&) {
+        const TMaterialItemFile read =
+            ReadMaterialItemFile(GetMaterialFilePath(kTypeW, root, kFolder, kJob), kTypeW, true);
+        ASSERT_EQ(read.Items.size(), 1u);
+        EXPECT_EQ(read.Items[0].WholePrice, 12);
+      }};
+  const Case readTotals{"", "", false, ShippedTotals,
+                        [](const std::string&, const std::string& read) { EXPECT_EQ(read, "OURS 1;"); }};
+  const Case readShippedMarks{"", "", false,
+                              [](const std::string& root) {
+                                int count = 0;
+                                TShippingMarkList marks;
+                                TFolderAndJobCombo job;
+                                job.Folder.Index = kFolder;
+                                job.Job.Index = kJob;
+                                CollectShippedMarks(root, job, count, marks);
+                                std::string read;
+                                for (int k = 0; k < count; ++k)
+                                  read += marks[static_cast<std::size_t>(k)] + ";";
+                                return read;
+                              },
+                              [](const std::string&, const std::string& read) { EXPECT_EQ(read, "OURS;"); }};
+  const Case readTicket{"", "", false,
+                        [](const std::string& root) {
+                          TTicketLineIntegers positions;
+                          TTicketLineIntegers quantities;
+                          int lineCount = 0;
+                          TTicketSpecificInformation info;
+                          ReadShippingTicket(*OpenJobAt(root), test::RecordsOf({"OURS"}), positions,
+                                             quantities, lineCount, 1, info);
+                          return std::to_string(lineCount) + " " +
+                                 (lineCount > 0 ? std::to_string(quantities[0]) : "");
+                        },
+                        [](const std::string&, const std::string& read) { EXPECT_EQ(read, "1 1"); }};
+  const Case readHistoryByMark{
+      "", "", false,
+      [](const std::string& root) {
+        bool exists = false;
+        shipping_history_integer_matrix quantities;
+        ShippingHistoryByteMatrix years;
+        ShippingHistoryByteMatrix months;
+        ShippingHistoryByteMatrix days;
+        int dateCount = 0;
+        TTicketDateList dates;
+        BuildShipmentHistoryByMark(*OpenJobAt(root), exists, test::RecordsOf({"OURS"}), quantities, years,
+                                   months, days, dateCount, dates);
+        return std::string(exists ? "exists " : "none ") + (dateCount > 0 ? dates[0] : "");
+      },
+      [](const std::string&, const std::string& read) { EXPECT_EQ(read, "exists 03/07/2026"); }};
+  const Case readScheme{
+      "", "", false,
+      [](const std::string& root) {
+        return std::string(ReadPieceMarkScheme(root, kFolder, kJob) ? "normal" : "alternate");
+      },
+      [](const std::string&, const std::string& read) { EXPECT_EQ(read, "normal"); }};
+  const Case readGrades{"", "", false,
+                        [](const std::string& root) {
+                          TDefaultGradePrefixList prefixes;
+                          TDefaultGradeList grades;
+                          TDefaultGradeSuffixList suffixes;
+                          LoadDefaultGrades(root, kFolder, kJob, prefixes, grades, suffixes);
+                          return std::to_string(grades[1]);
+                        },
+                        [](const std::string&, const std::string& read) { EXPECT_EQ(read, "36"); }};
+
   const Case cases[] = {
       named(material, "the material files deleted", "Data/Data_0012"),
       named(material, "the material files deleted", "Data"),
@@ -178,6 +313,17 @@ TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo
       named(readCount, "an item file's count read", "Data/Data_0012"),
       named(readItems, "an item file read", "Data"),
       named(readSorted, "a sorted file read", "Data/Data_0012"),
+      named(writeTicket, "a shipping ticket added", "Data/Data_0012"),
+      named(writeTicket, "a shipping ticket added", "Data"),
+      named(replaceTicket, "a shipping ticket replaced", "Data/Data_0012"),
+      named(rewritePrices, "an item file's prices rewritten", "Data/Data_0012"),
+      named(rewritePrices, "an item file's prices rewritten", "Data"),
+      named(readTotals, "the shipped totals read", "Data/Data_0012"),
+      named(readShippedMarks, "the shipped marks read", "Data"),
+      named(readTicket, "a shipping ticket read", "Data/Data_0012"),
+      named(readHistoryByMark, "the shipments by mark read", "Data/Data_0012"),
+      named(readScheme, "the piece mark scheme read", "Data/Data_0012"),
+      named(readGrades, "the job's grades read", "Data/Data_0012"),
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", a link at " + c.linkAt);
@@ -253,6 +399,9 @@ TEST(JobFilesOfShopMembers, AMembersLinkToTheRunnersOwnFolderGetsNothingOfTheRun
       {"delete-settings",
        [](const std::string& root) { return GetFunctionKeyTextsPath(root, kFolder, kJob); }, kFolder},
       {"write-sorted", sortedFile, kFolder},
+      {"write-ticket", [](const std::string& root) { return GetShippedHistoryPath(root, kFolder, kJob); },
+       kFolder},
+      {"rewrite-prices", itemFile, kFolder},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
