@@ -1,5 +1,7 @@
 #include "nesting/nest_work_folder.h"
 
+#include <cerrno>
+
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
 

@@ -95,7 +95,6 @@ TLengthNestingRunResult LengthNestingOfJob(const TLengthNestingRunInput& input,
   // a folder's name gets neither, and the run stops and says so.
   const OpenedJobFolder jobFolder(jobs.DataRoot, jobs.FolderNumber);
   NamingTheJobFolder(jobFolder, [&] {
-    jobFolder.StopUnlessAtItsName();
     WriteLengthNestResultFile(jobFolder.PathOf(LengthNestingResultFileName({}, 0, jobs.JobNumber)),
                               result.Outcome.Result);
     if (!result.Outcome.Stocks.empty()) {

@@ -1,4 +1,5 @@
-// A job's nesting files read, set aside and put back while another member
+// A job's nesting files read, set aside and put back, and a nest's results,
+// work files and Stocks file written, read and deleted, while another member
 // of the group renames the job's folder (or Data) away and puts a link to a
 // tree of theirs at its name, just before any one call of the run: nothing
 // behind the link is written, renamed or deleted, nothing of theirs is read
