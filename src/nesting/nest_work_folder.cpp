@@ -8,9 +8,11 @@
 namespace kv {
 namespace {
 
+// Asked of the folder by its name first, so that a job's folder makes no
+// private folder; then GetUserTempFolder makes sure it is this user's alone.
 bool IsUsersPrivateTempFolder(const std::string& folder) {
-  const std::string temp = GetUserTempFolder();
-  return temp != "ERROR" && folder == temp;
+  const std::string named = UserTempFolderPath();
+  return !named.empty() && folder == named && GetUserTempFolder() == named;
 }
 
 }  // namespace
