@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "dimensions/lengths.h"
+#include "nesting/nest_work_folder.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
@@ -309,8 +310,15 @@ TInventoryUpdateResult UpdateInHouseInventory(const std::string& inventoryDriveA
                                               const std::string& stocksFilePath,
                                               const JobHoldCheck& askHold) {
   const JobLocation at = LocateJob(inventoryDriveAndPath, inHouseJobFilenameSuffix);
+  // The Stocks file is read, and erased, through the work folder opened
+  // here: a member's link at the nest's job's folder gets no file of theirs
+  // read as the nest's, nor anything erased.
+  const auto work = OpenNestWorkFolder(JobFolderOfFile(stocksFilePath));
+  const std::string stocksFile = NestWorkFilePath(work.get(), stocksFilePath);
   std::string stocksBytes;
-  if (!ReadFileStartWithRetries(stocksFilePath, -1, stocksBytes, kLargestReadableStocksFile))
+  if (!NamingTheNestWorkFolder(work.get(), [&] {
+        return ReadFileStartWithRetries(stocksFile, -1, stocksBytes, kLargestReadableStocksFile);
+      }))
     throw KvError("The Stocks file " + stocksFilePath +
                   " is too long to be a nest's, so the inventory was not updated.");
   const std::vector<TInventoryStocksEntry> entries = CombineStocksRecords(DecodeStocksRecords(stocksBytes));
@@ -330,7 +338,7 @@ TInventoryUpdateResult UpdateInHouseInventory(const std::string& inventoryDriveA
   // The job holds the update now, so a Stocks file that cannot be erased
   // does not turn it into a failure: it stays behind in the work folder like
   // the work files of an aborted nest, and nothing reads it again.
-  DeleteFileIfPresent(stocksFilePath, false);
+  DeleteFileIfPresent(stocksFile, false);
   return result;
 }
 

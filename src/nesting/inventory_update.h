@@ -82,7 +82,8 @@ TInventoryUpdateResult ApplyStocksToInventoryLines(const std::vector<TInventoryS
 // file; the caller holds the job's lock, and askHold (its ask whether that
 // hold stands, OpenJob::SlotHoldCheck) is asked right before the job's files
 // change: where the hold was lost it raises and nothing is written. The
-// Stocks file is erased once the job holds the result.
+// Stocks file is read, and erased once the job holds the result, through
+// the nest's work folder opened for the update (nest_work_folder.h).
 TInventoryUpdateResult UpdateInHouseInventory(const std::string& inventoryDriveAndPath,
                                               const std::string& inHouseJobFilenameSuffix,
                                               const std::string& stocksFilePath,

@@ -6,12 +6,14 @@
 #include "nesting/length_nesting_input.h"
 #include "nesting/length_nesting_values.h"
 #include "nesting/lineal_types.h"
+#include "nesting/nest_work_folder.h"
 #include "shared/clock.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/string_routines.h"
 #include "store/job_files.h"
 #include "store/job_paths.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -88,9 +90,22 @@ TLengthNestingRunResult LengthNestingOfJob(const TLengthNestingRunInput& input,
       return result;
     }
   }
-  WriteLengthNestResultFile(LengthNestingResultFileName(jobs.DataRoot, jobs.FolderNumber, jobs.JobNumber),
-                            result.Outcome.Result);
-  if (!result.Outcome.Stocks.empty()) WriteStocksFile(input.StocksFileName, result.Outcome.Stocks);
+  // The result and the Stocks file are written through the job's folder and
+  // the work folder opened here, on the run's own thread: a member's link at
+  // a folder's name gets neither, and the run stops and says so.
+  const OpenedJobFolder jobFolder(jobs.DataRoot, jobs.FolderNumber);
+  NamingTheJobFolder(jobFolder, [&] {
+    WriteLengthNestResultFile(jobFolder.PathOf(LengthNestingResultFileName({}, 0, jobs.JobNumber)),
+                              result.Outcome.Result);
+    if (!result.Outcome.Stocks.empty()) {
+      const auto work = OpenNestWorkFolder(JobFolderOfFile(input.StocksFileName));
+      NamingTheNestWorkFolder(work.get(), [&] {
+        WriteStocksFile(NestWorkFilePath(work.get(), input.StocksFileName), result.Outcome.Stocks);
+        if (work) LookLastAtJobFolder(*work);
+      });
+    }
+    LookLastAtJobFolder(jobFolder);
+  });
   return result;
 }
 
@@ -107,8 +122,7 @@ TNestingEngines DefaultNestingEngines() {
 void RemoveAbortedNestFiles(const std::string& dataRoot, int folderNumber, int jobNumber,
                             const std::string& stocksFileName) {
   DeleteJobNestingResults(dataRoot, folderNumber, jobNumber);
-  if (!stocksFileName.empty() && FileExists(stocksFileName).Present())
-    DeleteFileVerified(stocksFileName, true);
+  if (!stocksFileName.empty()) DeleteNestWorkFileWherePresent(stocksFileName);
 }
 
 std::string CountWithThousandSeparators(std::uint64_t count) {

@@ -73,7 +73,10 @@ struct TLengthNestingRunResult {
 };
 
 // Reads the job, nests it and, unless aborted, writes the job's result file
-// and (when the nest recorded any) the Stocks file.
+// and (when the nest recorded any) the Stocks file, through the job's folder
+// and the work folder opened for the writes (nest_work_folder.h):
+// KvFolderMovedError, naming the folder, when one cannot be opened so or
+// has left its name.
 TLengthNestingRunResult LengthNestingOfJob(const TLengthNestingRunInput& input,
                                            const TLengthNestingRunControl& control);
 
@@ -97,7 +100,9 @@ struct TNestingEngines {
 TNestingEngines DefaultNestingEngines();
 
 // After an abort: the job's nesting results and the run's Stocks file are
-// removed. Raises the file layer's error when one cannot be.
+// removed, through the folders opened for it (nothing where no folder
+// stands at the job's folder's name). Raises the file layer's error when
+// one cannot be, KvFolderMovedError when a folder has left its name.
 void RemoveAbortedNestFiles(const std::string& dataRoot, int folderNumber, int jobNumber,
                             const std::string& stocksFileName);
 

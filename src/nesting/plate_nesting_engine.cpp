@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "nesting/nest_work_folder.h"
 #include "nesting/plate_attempt_ranking.h"
 #include "nesting/plate_nesting_files.h"
 #include "nesting/plate_sheet_choice.h"
@@ -15,6 +16,7 @@
 #include "shared/file_folder_ops.h"
 #include "shared/scope_exit.h"
 #include "store/job_paths.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -65,6 +67,7 @@ class PlateNestingEngine {
 
     if (FileExists(files_.Result).Present()) {
       AskBeforeWritingResult();
+      StopUnlessResultFolderInPlace();
       DeleteFileVerified(files_.Result, true);
     }
     PlateWordWriter result(files_.Result);
@@ -80,11 +83,19 @@ class PlateNestingEngine {
     outcome.Aborted = aborted_;
     outcome.SearchSteps = steps_;
     outcome.Seconds = std::max<std::int64_t>(1, runWatch_.ElapsedMilliseconds() / 1000);
-    if (!aborted_) SaveFileAtomically(files_.Result, result.Bytes());
+    if (!aborted_) {
+      StopUnlessResultFolderInPlace();
+      SaveFileAtomically(files_.Result, result.Bytes());
+      if (files_.ResultFolder) LookLastAtJobFolder(*files_.ResultFolder);
+    }
     return outcome;
   }
 
  private:
+  void StopUnlessResultFolderInPlace() const {
+    if (files_.ResultFolder) files_.ResultFolder->StopUnlessAtItsName();
+  }
+
   void AskBeforeWritingResult() const {
     if (control_.BeforeWritingResult) control_.BeforeWritingResult();
   }
@@ -675,13 +686,19 @@ class PlateNestingEngine {
 
 }  // namespace
 
-PlateNestingFileNames PlateNestingFilesOfJob(const std::string& dataRoot, int folderNumber, int jobNumber,
-                                             const std::string& workFolder, const std::string& startTag) {
+PlateNestingFileNames PlateNestingFilesOfJob(const OpenedJobFolder& jobFolder,
+                                             const OpenedJobFolder* workFolder, int jobNumber,
+                                             const std::string& workFolderPath, const std::string& startTag) {
   PlateNestingFileNames names;
-  names.Result = PlateNestingResultFileName(dataRoot, folderNumber, jobNumber);
-  names.Attempt = PlateNestingWorkFileName(workFolder, startTag, jobNumber, ".Wip");
-  names.Best = PlateNestingWorkFileName(workFolder, startTag, jobNumber, ".Bst");
-  names.NonNestable = PlateNestingWorkFileName(workFolder, startTag, jobNumber, ".Non");
+  names.Result = jobFolder.PathOf(PlateNestingResultFileName({}, 0, jobNumber));
+  names.ResultFolder = &jobFolder;
+  const auto work = [&](const char* extension) {
+    return NestWorkFilePath(workFolder,
+                            PlateNestingWorkFileName(workFolderPath, startTag, jobNumber, extension));
+  };
+  names.Attempt = work(".Wip");
+  names.Best = work(".Bst");
+  names.NonNestable = work(".Non");
   return names;
 }
 
@@ -698,9 +715,15 @@ PlateNestingOutcome PlateNestingOfJob(const std::string& dataRoot, int folderNum
   const TPlateNestingValues values = ReadPlateNestingValues(dataRoot, folderNumber, jobNumber);
   const TShearingThresholds thresholds = ReadShearingThresholds(dataRoot, folderNumber, jobNumber);
   const PlateNestingJobLines job = ReadPlateNestingJobLines(dataRoot, folderNumber, jobNumber);
-  return PlateNesting(job, values, thresholds, intensityLevel,
-                      PlateNestingFilesOfJob(dataRoot, folderNumber, jobNumber, workFolder, startTag),
-                      control);
+  // Opened on the run's own thread, for this run alone.
+  const OpenedJobFolder jobFolder(dataRoot, folderNumber);
+  const auto work = OpenNestWorkFolder(workFolder);
+  const PlateNestingFileNames files =
+      PlateNestingFilesOfJob(jobFolder, work.get(), jobNumber, workFolder, startTag);
+  return NamingTheJobFolder(jobFolder, [&] {
+    return NamingTheNestWorkFolder(
+        work.get(), [&] { return PlateNesting(job, values, thresholds, intensityLevel, files, control); });
+  });
 }
 
 }  // namespace kv

@@ -29,6 +29,13 @@
 // crash-safe at the end: a failed or aborted run leaves no result at all
 // (the old one is deleted when the run starts), and its work files are
 // removed.
+//
+// A job's run reaches the result through the job's folder as it opened it,
+// and its work files through the work folder as it opened it where that is
+// the job's folder (nest_work_folder.h), never by paths made from their
+// names: a member's link at a folder's name gets nothing of the run. It
+// stops before the old result is deleted, and before the new one is
+// written, once the job's folder has left its name, and looks last after.
 #include <cstdint>
 #include <string>
 
@@ -42,16 +49,24 @@ namespace kv {
 
 constexpr int kMaxStockSheetsPerGroup = 75;
 
+class OpenedJobFolder;
+
 struct PlateNestingFileNames {
   std::string Result;
   std::string Attempt;      // .Wip
   std::string Best;         // .Bst
   std::string NonNestable;  // .Non
+  // The job's folder as the run opened it, Result being a path through it;
+  // none for a result in a folder only this user writes.
+  const OpenedJobFolder* ResultFolder = nullptr;
 };
 
-// The result in the job's folder and the work files in the work folder.
-PlateNestingFileNames PlateNestingFilesOfJob(const std::string& dataRoot, int folderNumber, int jobNumber,
-                                             const std::string& workFolder, const std::string& startTag);
+// The result in the job's folder and the work files in the work folder, as
+// the run opened them (the work folder none where it is the user's private
+// temporary folder: the work files by their paths).
+PlateNestingFileNames PlateNestingFilesOfJob(const OpenedJobFolder& jobFolder,
+                                             const OpenedJobFolder* workFolder, int jobNumber,
+                                             const std::string& workFolderPath, const std::string& startTag);
 
 struct PlateNestingOutcome {
   bool Aborted = false;
@@ -65,7 +80,9 @@ PlateNestingOutcome PlateNesting(const PlateNestingJobLines& job, const TPlateNe
                                  const PlateNestingFileNames& files, const NestingRunControl& control);
 
 // The whole step for a job on disk: its lines, its values (or the default
-// values) and thresholds, then the run.
+// values) and thresholds, then the run, on the job's folder and the work
+// folder opened for it. KvFolderMovedError, naming the job's folder, when
+// it cannot be opened so or has left its name before the result changes.
 PlateNestingOutcome PlateNestingOfJob(const std::string& dataRoot, int folderNumber, int jobNumber,
                                       const std::string& workFolder, const std::string& startTag,
                                       int intensityLevel, const NestingRunControl& control);

@@ -48,7 +48,9 @@ class InventoryJobFixture : public ::testing::Test {
  public:
   std::string FolderDirectory() const { return GetFolderDirectory(root_.Path(), kFolder); }
   std::string JobFile(const std::string& leaf) const { return FolderDirectory() + "/" + leaf; }
-  std::string StocksPath() const { return root_.Path() + "/work/93512_Stocks._0012"; }
+  // The nest's Stocks file, in the folder of the job nested (its work folder).
+  std::string StocksFolder() const { return GetFolderDirectory(root_.Path(), kFolder + 1); }
+  std::string StocksPath() const { return StocksFolder() + "/93512_Stocks._0012"; }
 
   void CreateInventory(TMaterialList lines) {
     ForceDirectoriesWithRetries(FolderDirectory());
@@ -61,7 +63,7 @@ class InventoryJobFixture : public ::testing::Test {
                          all);
   }
   void WriteStocks(const std::vector<TStocksRecord>& records) {
-    ForceDirectoriesWithRetries(root_.Path() + "/work");
+    ForceDirectoriesWithRetries(StocksFolder());
     WriteStocksFile(StocksPath(), records);
   }
   TMaterialList LoadInventory() const {

@@ -1,4 +1,5 @@
-// A job's nesting files read, set aside and put back while another member
+// A job's nesting files read, set aside and put back, and a nest's results,
+// work files and Stocks file written, read and deleted, while another member
 // of the group renames the job's folder (or Data) away and puts a link to a
 // tree of theirs at its name, just before any one call of the run: nothing
 // behind the link is written, renamed or deleted, nothing of theirs is read
@@ -14,8 +15,14 @@
 #include <string>
 
 #include "nesting/buy_list_options.h"
+#include "nesting/inventory_update.h"
+#include "nesting/length_nest_files.h"
 #include "nesting/length_nesting_values.h"
 #include "nesting/length_values_editing.h"
+#include "nesting/nest_run_fixture.h"
+#include "nesting/nest_work_folder.h"
+#include "nesting/nesting_run.h"
+#include "nesting/plate_nesting_engine.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "shared/scope_exit.h"
@@ -141,6 +148,170 @@ TEST(NestingFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSa
   }
 }
 
+// A job nested, with an earlier plate nest's result and the Stocks file of
+// a nest from the in-house inventory beside it in its folder (the work
+// folder of a job on a local disk), laid once and copied to each place.
+class NestedJobTemplate {
+ public:
+  NestedJobTemplate() {
+    job_.Write({test::Beam("B1", 3, 10 * test::kNestFoot),
+                test::Plate("P1", 2, 24 * test::kNestInch, 30 * test::kNestInch)});
+    job_.Sort();
+    job_.WriteStockJob(test::kInHouseJob, {test::Beam("", 4, 32 * test::kNestFoot)});
+    const TLengthNestingRunResult run = LengthNestingOfJob(LengthInput(Root()), LengthControl());
+    EXPECT_FALSE(run.Outcome.Aborted);
+    EXPECT_TRUE(std::filesystem::exists(StocksOf(Root())));
+    test::WriteFileBytes(job_.PlateResult(), std::string(6, '\0'));
+  }
+  const std::string& Root() const { return job_.root.Path(); }
+  void LayAt(const std::string& at) const {
+    std::filesystem::copy(Root(), at, std::filesystem::copy_options::recursive);
+  }
+
+  static std::string WorkFolderOf(const std::string& root) {
+    return GetFolderDirectory(root, test::kNestFolder);
+  }
+  static std::string StocksOf(const std::string& root) {
+    return BuildStocksFileName(WorkFolderOf(root), "4711", GetJobFileSuffix(test::kNestJob));
+  }
+  static TLengthNestingRunInput LengthInput(const std::string& root) {
+    TLengthNestingRunInput input;
+    input.Jobs = {root, test::kNestFolder, test::kNestJob, test::kStockFolder, test::kInHouseJob, 0, 0};
+    input.Options.InventorySource = TInventorySource::InHouseInventory;
+    input.Options.RemoveInHouseStocks = true;
+    input.Options.InventoryAddBackMode = TInventoryAddBackMode::InHouseDropsOnly;
+    input.Options.MinDropLengthToAddBackInFeet = 0;
+    input.StocksFileName = StocksOf(root);
+    return input;
+  }
+  static TLengthNestingRunControl LengthControl() {
+    TLengthNestingRunControl control;
+    control.Limits.StepsPerSecond = 1000;
+    return control;
+  }
+
+ private:
+  test::NestJobOnDisk job_;
+};
+
+// The names of the plate nesting run's work files in the job's folder.
+bool AnyPlateWorkFileIn(const std::string& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("4711_Plate-", 0) == 0) return true;
+  return false;
+}
+
+// A nest's runs on the job's folder and its work folder (the same), each
+// while a member links the job's folder or Data away just before any one
+// call: nothing behind the link is written, renamed, deleted or read as the
+// nest's, and a run that changes files says the job's folder is no longer
+// the one opened (or could not be opened) unless the member acted once its
+// last look began.
+TEST(NestingFilesOfMembers, ANestsRunsGetNothingOfAMembersLinkAndSaySo) {
+  const NestedJobTemplate nested;
+  const auto exists = [](const std::string& path) { return std::filesystem::exists(path); };
+  const auto lengthResult = [](const std::string& root) {
+    return LengthNestingResultFileName(root, test::kNestFolder, test::kNestJob);
+  };
+  const auto plateResult = [](const std::string& root) {
+    return PlateNestingResultFileName(root, test::kNestFolder, test::kNestJob);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& root)> run;
+    // What the run leaves undisturbed.
+    std::function<void(const std::string& root)> leaves;
+    // For a run that changes no file of the nest's job as the job's: what
+    // it did, told as text, from the data folder (Data, wherever it went);
+    // it may rightly say nothing once it read what it opened.
+    std::function<std::string(const std::string& data)> did = {};
+  };
+  const Case cases[] = {
+      {"the plate nesting of the job",
+       [](const std::string& root) {
+         NestingRunControl control;
+         control.WorkStepsPerSecond = 20;
+         PlateNestingOfJob(root, test::kNestFolder, test::kNestJob, NestedJobTemplate::WorkFolderOf(root),
+                           "4711", 1, control);
+       },
+       [&](const std::string& root) {
+         EXPECT_NE(test::ReadFileBytes(plateResult(root)), std::string(6, '\0'));
+         EXPECT_FALSE(AnyPlateWorkFileIn(NestedJobTemplate::WorkFolderOf(root)));
+       }},
+      {"the length nesting of the job",
+       [&](const std::string& root) {
+         std::filesystem::remove(lengthResult(root));
+         std::filesystem::remove(NestedJobTemplate::StocksOf(root));
+         LengthNestingOfJob(NestedJobTemplate::LengthInput(root), NestedJobTemplate::LengthControl());
+       },
+       [&](const std::string& root) {
+         EXPECT_TRUE(exists(lengthResult(root)));
+         EXPECT_TRUE(exists(NestedJobTemplate::StocksOf(root)));
+       }},
+      {"an aborted nest's files removed",
+       [](const std::string& root) {
+         RemoveAbortedNestFiles(root, test::kNestFolder, test::kNestJob, NestedJobTemplate::StocksOf(root));
+       },
+       [&](const std::string& root) {
+         EXPECT_FALSE(exists(lengthResult(root)));
+         EXPECT_FALSE(exists(plateResult(root)));
+         EXPECT_FALSE(exists(NestedJobTemplate::StocksOf(root)));
+       }},
+      {"the nest's Stocks file deleted",
+       [](const std::string& root) { DeleteNestWorkFileWherePresent(NestedJobTemplate::StocksOf(root)); },
+       [&](const std::string& root) { EXPECT_FALSE(exists(NestedJobTemplate::StocksOf(root))); }},
+      {"the in-house inventory updated from the Stocks file",
+       [](const std::string& root) {
+         UpdateInHouseInventory(GetFolderDirectory(root, test::kStockFolder),
+                                GetJobFileSuffix(test::kInHouseJob), NestedJobTemplate::StocksOf(root));
+       },
+       [&](const std::string& root) { EXPECT_FALSE(exists(NestedJobTemplate::StocksOf(root))); },
+       [](const std::string& data) {
+         std::string text;
+         for (const auto& [name, bytes] :
+              test::EveryNameBelow(data + "/" + FileNameOfPath(GetFolderDirectory({}, test::kStockFolder))))
+           text += name + "=" + bytes + "\n";
+         return text;
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const char* linkAt : {"Data/Data_0001", "Data"}) {
+      SCOPED_TRACE(std::string(c.what) + ", a link at " + linkAt);
+      test::JobFolderLastLookWatch lastLook;
+      test::MembersLinkSweep sweep;
+      sweep.lay = [&](const std::string& root, const std::string& theirs) {
+        nested.LayAt(root);
+        nested.LayAt(theirs);
+        // Theirs records no stock taken: read as the nest's, it would leave
+        // the inventory as it was.
+        test::WriteFileBytes(NestedJobTemplate::StocksOf(theirs), "");
+      };
+      sweep.linkAt = linkAt;
+      lastLook.Watch(sweep, c.run);
+      std::string didUndisturbed;
+      sweep.undisturbed = [&](const std::string& root, const std::string& message) {
+        EXPECT_EQ(message, "");
+        c.leaves(root);
+        if (c.did) didUndisturbed = c.did(root + "/Data");
+      };
+      sweep.check = [&](const std::string& place, const std::string& message) {
+        if (message.empty() && c.did) {
+          const std::string data = place + "/Shop/" + (std::string(linkAt) == "Data" ? "Data moved" : "Data");
+          EXPECT_EQ(c.did(data), didUndisturbed);
+          return;
+        }
+        if (message.empty()) {
+          EXPECT_TRUE(lastLook.LinkedDuringLastLook());
+          return;
+        }
+        EXPECT_NE(message.find("The job's folder " + place + "/Shop/Data/Data_000"), std::string::npos)
+            << message;
+      };
+      test::AtEveryCallPutAMembersLink(sweep);
+    }
+  }
+}
+
 // Two real users of one shop's group on a local place, as README's shop
 // steps make them: one works on a job's nesting files, held just before its
 // first delete of one of them, while the other renames the job's folder
@@ -157,14 +328,29 @@ TEST(NestingFilesOfShopMembers, AMembersLinkToTheRunnersOwnFolderGetsNothingOfTh
   const gid_t shop = users.GroupId();
   ASSERT_NE(shop, static_cast<gid_t>(-1));
   const uid_t runner = test::ShopUsers::IdOf(users.First());
+  const NestedJobTemplate nested;
   struct Case {
     const char* operation;
+    int folder;
+    int job;
+    // Lays the job's tree at a root, as the run's or as the runner's own.
+    std::function<void(const std::string& at, bool ours)> lay;
     // The file whose first delete the run is held before.
-    std::string (*heldAt)(const std::string& root);
+    std::function<std::string(const std::string& root)> heldAt;
+  };
+  const auto layNested = [&](const std::string& at, bool) {
+    std::filesystem::create_directories(at);
+    nested.LayAt(at);
   };
   const Case cases[] = {
-      {"load-length-defaults",
+      {"load-length-defaults", kFolder, kJob, LayJob,
        [](const std::string& root) { return AsideOf(GetLengthNestingValuesPath(root, kFolder, kJob)); }},
+      {"plate-nest", test::kNestFolder, test::kNestJob, layNested,
+       [](const std::string& root) {
+         return PlateNestingResultFileName(root, test::kNestFolder, test::kNestJob);
+       }},
+      {"remove-aborted-nest", test::kNestFolder, test::kNestJob, layNested,
+       [](const std::string& root) { return NestedJobTemplate::StocksOf(root); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
@@ -172,7 +358,7 @@ TEST(NestingFilesOfShopMembers, AMembersLinkToTheRunnersOwnFolderGetsNothingOfTh
     ASSERT_EQ(::chmod(place.Path().c_str(), 0755), 0);
     const std::string shared = place.Path() + "/Shared";
     const std::string root = shared + "/Shop";
-    LayJob(root, true);
+    c.lay(root, true);
     test::GiveTreeToShop(shared, 0, shop);
 
     const std::string home = place.Path() + "/home-runner";
@@ -180,7 +366,7 @@ TEST(NestingFilesOfShopMembers, AMembersLinkToTheRunnersOwnFolderGetsNothingOfTh
     ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
     ASSERT_EQ(::chown(home.c_str(), runner, static_cast<gid_t>(-1)), 0);
     const std::string mine = home + "/Mine";
-    LayJob(mine, false);
+    c.lay(mine, false);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(mine))
       EXPECT_EQ(::lchown(entry.path().c_str(), runner, static_cast<gid_t>(-1)), 0);
     ASSERT_EQ(::chown(mine.c_str(), runner, static_cast<gid_t>(-1)), 0);
@@ -190,11 +376,11 @@ TEST(NestingFilesOfShopMembers, AMembersLinkToTheRunnersOwnFolderGetsNothingOfTh
     ASSERT_EQ(::mkdir(handOver.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(handOver.c_str(), 0777), 0);
 
-    const std::string name = GetFolderDirectory(root, kFolder);
-    const std::string target = GetFolderDirectory(mine, kFolder);
+    const std::string name = GetFolderDirectory(root, c.folder);
+    const std::string target = GetFolderDirectory(mine, c.folder);
     const test::ShopUsers::Run ran = test::RunWithMembersActAtHandOver(
         users.First(), home, QStringLiteral(KV_TEST_HELPERS_DIR "/kv_nesting_files_at"),
-        {QString::fromStdString(root), QString::number(kFolder), QString::number(kJob), c.operation,
+        {QString::fromStdString(root), QString::number(c.folder), QString::number(c.job), c.operation,
          QString::fromStdString(FileNameOfPath(c.heldAt(root))), QString::fromStdString(handOver)},
         handOver, std::string("came to ") + FileNameOfPath(c.heldAt(root)), [&] {
           const test::ShopUsers::Run member =

@@ -71,7 +71,7 @@ class LengthNestingOfJobTest : public ::testing::Test {
     input.Options.RemoveInHouseStocks = remove;
     input.Options.InventoryAddBackMode = remove ? M::InHouseDropsOnly : M::NoDrops;
     input.Options.MinDropLengthToAddBackInFeet = 0;
-    input.StocksFileName = job.root / "77_Stocks._0005";
+    input.StocksFileName = GetFolderDirectory(job.root.Path(), kNestFolder) + "/77_Stocks._0005";
     return input;
   }
   TLengthNestingRunControl Control() const {

@@ -432,7 +432,9 @@ TEST_F(PlateNestingEngine, AJobOnDiskIsReadThroughTheStore) {
 
   NestingRunControl control;
   control.WorkStepsPerSecond = 20;
-  const PlateNestingOutcome outcome = PlateNestingOfJob(root, 4, 9, folder_.Path(), "81234", 1, control);
+  // The work folder is the job's, as for a job on a local disk.
+  const std::string work = GetFolderDirectory(root, 4);
+  const PlateNestingOutcome outcome = PlateNestingOfJob(root, 4, 9, work, "81234", 1, control);
   EXPECT_FALSE(outcome.Aborted);
   const PlateNestingResult result = ReadPlateNestingResult(PlateNestingResultFileName(root, 4, 9));
   EXPECT_EQ(result.TypesPresent, (std::array<bool, 3>{true, false, true}));
@@ -441,7 +443,7 @@ TEST_F(PlateNestingEngine, AJobOnDiskIsReadThroughTheStore) {
   // The grating has no stock: not nested.
   ASSERT_EQ(result.Groups[2].size(), 1u);
   EXPECT_EQ(result.Groups[2][0].NonNestable.at(0).Reason, kNonNestableNoSheetHoldsIt);
-  EXPECT_FALSE(FileExists(PlateNestingWorkFileName(folder_.Path(), "81234", 9, ".Bst")).Present());
+  EXPECT_FALSE(FileExists(PlateNestingWorkFileName(work, "81234", 9, ".Bst")).Present());
 }
 
 TEST(PlateNestingResultFile, AResultThatEndsEarlyIsRefused) {

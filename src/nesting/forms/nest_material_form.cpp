@@ -17,8 +17,10 @@
 #include "nesting/forms/plate_nesting_values_form.h"
 #include "nesting/forms/shearing_thresholds_form.h"
 #include "nesting/nest_material_sources.h"
+#include "nesting/nest_work_folder.h"
 #include "processing/forms/sorting_engine_form.h"
-#include "shared/file_folder_ops.h"
+#include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/start_tag.h"
 #include "shared/user_messages.h"
 #include "store/job_paths.h"
@@ -370,8 +372,17 @@ void TNestMaterialForm::btnBeginNestClick() {
     }
   }
   // Only this nest's update reads its Stocks file: one that failed (or never
-  // ran) would leave it in the job's folder for good.
-  if (!stocksFileName.empty()) DeleteFileIfPresent(stocksFileName, true);
+  // ran) would leave it in the job's folder for good. One that cannot be
+  // deleted stays behind, read by nothing again; a folder that has left its
+  // name is told.
+  if (!stocksFileName.empty()) {
+    try {
+      DeleteNestWorkFileWherePresent(stocksFileName);
+    } catch (const KvFolderMovedError& moved) {
+      ShowErrorMessage(moved.what());
+    } catch (const KvError&) {
+    }
+  }
   if (source != TInventorySource::StandardStocks) ReleaseStockListSlots(openJob_);
   if (sortTheMainJob)
     SortJobBySizeForReports(

@@ -2,7 +2,10 @@
 // the run's first delete of one file while the test acts as another user:
 //   kv_nesting_files_at ROOT FOLDER JOB OPERATION NAME DIR
 // OPERATION is "load-length-defaults" (the length nesting defaults loaded
-// for JOB of FOLDER, its own values set aside meanwhile). The run is held
+// for JOB of FOLDER, its own values set aside meanwhile), "plate-nest" (the
+// plate nesting of JOB, its work files in the job's folder under the start
+// tag 4711) or "remove-aborted-nest" (an aborted nest's results and its
+// Stocks file, of the start tag 4711 in the job's folder, removed). The run is held
 // before its first delete of a path holding NAME: there it makes DIR/ready
 // and waits up to a minute for DIR/go. It prints "done", or the error it
 // raised.
@@ -17,10 +20,13 @@
 #include <thread>
 
 #include "nesting/length_values_editing.h"
+#include "nesting/nesting_run.h"
+#include "nesting/plate_nesting_engine.h"
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/user_messages.h"
+#include "store/job_paths.h"
 #include "support/hand_over_point.h"
 
 namespace {
@@ -55,6 +61,18 @@ int main(int argc, char** argv) {
        [&] {
          kv::TLengthNestingValues values;
          kv::LoadLengthNestingDefaults(root, folder, job, values);
+       }},
+      {"plate-nest",
+       [&] {
+         kv::NestingRunControl control;
+         control.WorkStepsPerSecond = 20;
+         kv::PlateNestingOfJob(root, folder, job, kv::GetFolderDirectory(root, folder), "4711", 1, control);
+       }},
+      {"remove-aborted-nest",
+       [&] {
+         kv::RemoveAbortedNestFiles(root, folder, job,
+                                    kv::BuildStocksFileName(kv::GetFolderDirectory(root, folder), "4711",
+                                                            kv::GetJobFileSuffix(job)));
        }},
   };
   const auto run = operations.find(operation);
