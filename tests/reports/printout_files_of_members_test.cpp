@@ -5,18 +5,25 @@
 // says the folder is no longer the one opened unless the member acted once
 // its last look began.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QString>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "reports/printout_info.h"
 #include "shared/app_state.h"
+#include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "shared/scope_exit.h"
 #include "store/job_paths.h"
 #include "support/job_folder_last_look_watch.h"
 #include "support/members_link_at_every_call.h"
+#include "support/required_tools.h"
+#include "support/run_held_at_hand_over.h"
+#include "support/shop_users.h"
 #include "support/temp_folder.h"
 
 namespace kv {
@@ -100,6 +107,70 @@ TEST(PrintoutFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunS
     };
     test::AtEveryCallPutAMembersLink(sweep);
   }
+}
+
+// Two real users of one shop's group on a local place, as README's shop
+// steps make them: one writes a job's printout options, held just before
+// its first open of a file of that name, while the other renames the job's
+// folder away and puts at its name a link to the first user's own 0700
+// folder that holds the same names. That folder keeps every byte, and the
+// run says the job's folder is no longer the one opened, never "done".
+// Skipped, with the reason, without root, useradd or setpriv; with
+// KV_REQUIRE_TEST_TOOLS=1 that fails instead.
+TEST(PrintoutFilesOfShopMembers, AMembersLinkToTheRunnersOwnFolderGetsNothingOfTheRun) {
+  if (const std::string why = test::ShopUsers::Unavailable(); !why.empty())
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  test::ShopUsers users;
+  ASSERT_TRUE(users.Made());
+  const gid_t shop = users.GroupId();
+  ASSERT_NE(shop, static_cast<gid_t>(-1));
+  const uid_t runner = test::ShopUsers::IdOf(users.First());
+  test::TempFolder settings;
+  const std::string savedSettings = UserSettingsFolder;
+  UserSettingsFolder = settings.Path();
+  const ScopeExit restore([&] { UserSettingsFolder = savedSettings; });
+
+  test::TempFolder place;
+  ASSERT_EQ(::chmod(place.Path().c_str(), 0755), 0);
+  const std::string shared = place.Path() + "/Shared";
+  const std::string root = shared + "/Shop";
+  LayJob(root, true);
+  test::GiveTreeToShop(shared, 0, shop);
+
+  const std::string home = place.Path() + "/home-runner";
+  const std::string membersHome = place.Path() + "/home-member";
+  ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(home.c_str(), runner, static_cast<gid_t>(-1)), 0);
+  const std::string mine = home + "/Mine";
+  LayJob(mine, false);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(mine))
+    EXPECT_EQ(::lchown(entry.path().c_str(), runner, static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(::chown(mine.c_str(), runner, static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(::chmod(mine.c_str(), 0700), 0);
+  const auto minesBefore = test::EveryNameBelow(mine);
+  const std::string handOver = place.Path() + "/handover";
+  ASSERT_EQ(::mkdir(handOver.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(handOver.c_str(), 0777), 0);
+
+  const std::string file = FileNameOfPath(PrintoutInfoFileNameForJob(root, kFolder, kJob));
+  const std::string name = GetFolderDirectory(root, kFolder);
+  const std::string target = GetFolderDirectory(mine, kFolder);
+  const test::ShopUsers::Run ran = test::RunWithMembersActAtHandOver(
+      users.First(), home, QStringLiteral(KV_TEST_HELPERS_DIR "/kv_printout_files_at"),
+      {QString::fromStdString(root), QString::number(kFolder), QString::number(kJob),
+       QStringLiteral("write-printout"), QString::fromStdString(file), QString::fromStdString(handOver)},
+      handOver, "came to " + file, [&] {
+        const test::ShopUsers::Run member =
+            test::ShopUsers::RunAs(users.Second(), membersHome, "/bin/sh",
+                                   {"-c", "mv \"$1\" \"$1 moved\" && ln -s \"$2\" \"$1\"", "sh",
+                                    QString::fromStdString(name), QString::fromStdString(target)},
+                                   60000);
+        EXPECT_EQ(member.exitCode, 0) << member.errors;
+      });
+  EXPECT_TRUE(ran.ended) << ran.errors;
+  EXPECT_EQ(test::EveryNameBelow(mine), minesBefore) << ran.output << ran.errors;
+  EXPECT_NE(ran.output.find("The job's folder " + name + " is no longer the one opened"), std::string::npos)
+      << ran.output << ran.errors;
 }
 
 }  // namespace
