@@ -11,7 +11,6 @@
 
 #include "main/form_widgets.h"
 #include "shared/ansi_codec.h"
-#include "shared/file_folder_ops.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/text_room.h"
 #include "shared/forms/wrapped_text_room.h"
@@ -19,6 +18,7 @@
 #include "shared/user_messages.h"
 #include "store/job_files.h"
 #include "store/job_paths.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 
@@ -126,8 +126,7 @@ void TfrmSetDefaultSequence::btnOkClick() {
     if (rbPersistentSequence_->isChecked()) {
       WriteDefaultSequence(dataRoot_, folderNumber_, jobNumber_, chosen);
     } else {
-      const std::string path = GetDefaultSequencePath(dataRoot_, folderNumber_, jobNumber_);
-      if (FileExists(path).Present()) DeleteFileVerified(path, true);
+      DeleteFileInJobFolderWherePresent(GetDefaultSequencePath(dataRoot_, folderNumber_, jobNumber_));
     }
   } catch (const std::exception& e) {
     // The dialog stays up with what the user typed.

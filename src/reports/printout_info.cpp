@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "reports/default_printout_font.h"
-#include "shared/atomic_file_save.h"
 #include "shared/date_time.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
@@ -15,6 +14,7 @@
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
 #include "store/open_job.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -166,28 +166,39 @@ void SetPrintoutInfoDefaults(const std::string& dataRoot, TPrintoutInfo& info, b
 
 void ReadPrintoutInfoFile(const std::string& dataRoot, const std::string& fileName, TPrintoutInfo& info,
                           bool labelsMode) {
-  if (FileExists(fileName).Absent()) {
+  // The job's file is read through its folder as opened: a member's link at
+  // the folder's name gets none of theirs read as the job's.
+  const auto opened = OpenJobFolderWherePresent(JobFolderOfFile(fileName));
+  if (!opened) {
     SetPrintoutInfoDefaults(dataRoot, info, true, labelsMode);
     return;
   }
-  FileVariable file(FileKind::Text);
-  AssignFile(file, fileName);
-  try {
+  const OpenedJobFolder& folder = *opened;
+  const std::string through = folder.PathOf(fileName);
+  NamingTheJobFolder(folder, [&] {
+    if (FileExists(through).Absent()) {
+      SetPrintoutInfoDefaults(dataRoot, info, true, labelsMode);
+      return;
+    }
+    FileVariable file(FileKind::Text);
+    AssignFile(file, through);
     try {
-      ResetText(file);
-    } catch (KvError& e) {
-      e.SetMessage(AppendExceptionDetails("The following file could not be opened with Reset: " + LineBreak +
-                                          fileName));
+      try {
+        ResetText(file);
+      } catch (KvError& e) {
+        e.SetMessage(AppendExceptionDetails(
+            "The following file could not be opened with Reset: " + LineBreak + fileName));
+        throw;
+      }
+      ReadKeptOptions(dataRoot, file, fileName, info);
+      CloseTextFileWithRetries(file);
+    } catch (...) {
+      if (file.IsOpen()) CloseTextFileIgnoringErrors(file);
+      SetPrintoutInfoDefaults(dataRoot, info, false, labelsMode);
       throw;
     }
-    ReadKeptOptions(dataRoot, file, fileName, info);
-    CloseTextFileWithRetries(file);
-  } catch (...) {
-    if (file.IsOpen()) CloseTextFileIgnoringErrors(file);
     SetPrintoutInfoDefaults(dataRoot, info, false, labelsMode);
-    throw;
-  }
-  SetPrintoutInfoDefaults(dataRoot, info, false, labelsMode);
+  });
 }
 
 void LoadPrintoutInfo(const OpenJob& openJob, TPrintoutInfo& info, bool labelsMode) {
@@ -195,7 +206,7 @@ void LoadPrintoutInfo(const OpenJob& openJob, TPrintoutInfo& info, bool labelsMo
                        labelsMode);
 }
 
-void WritePrintoutInfoFile(const TPrintoutInfo& info, const std::string& fileName) {
+std::string PrintoutInfoFileBytes(const TPrintoutInfo& info) {
   const std::vector<std::string> lines = {
       kLayoutVersion,
       info.Contract,
@@ -242,7 +253,11 @@ void WritePrintoutInfoFile(const TPrintoutInfo& info, const std::string& fileNam
     content += line;
     content += LineBreak;
   }
-  SaveFileAtomically(fileName, content);
+  return content;
+}
+
+void WritePrintoutInfoFile(const TPrintoutInfo& info, const std::string& fileName) {
+  SaveFileInJobFolder(fileName, PrintoutInfoFileBytes(info));
 }
 
 void ReadTicketTextsFromPrintoutInfo(const std::string& fileName, TTicketSpecificInformation& texts) {

@@ -28,8 +28,12 @@ std::string DefaultPDFFileName(const std::string& dataRoot);
 void SetPrintoutInfoDefaults(const std::string& dataRoot, TPrintoutInfo& info, bool resetAll,
                              bool labelsMode);
 
-// Reads the file when it exists and completes the record with the defaults
-// of what it does not keep; without the file, all defaults. Older layouts
+// Reads the file, one of a job's folder (<root>/Data/Data_0007/PrntInfo._0012),
+// when it exists and completes the record with the defaults of what it does
+// not keep; without the file, or without its folder, all defaults. It is read
+// through that folder opened beneath the data tree for it, never by a path
+// made from its name: a link or a file at a name on the way raises
+// KvFolderMovedError naming the folder (opened_job_folder.h). Older layouts
 // ("2.0" to "2.2") lack lines, and what they lack gets its default; a file
 // that ends early leaves the rest empty or false. A file that cannot be read,
 // or whose first line is not a layout number, raises KvError after the
@@ -41,9 +45,14 @@ void ReadPrintoutInfoFile(const std::string& dataRoot, const std::string& fileNa
 // (openJob.PrintoutInfo, say).
 void LoadPrintoutInfo(const OpenJob& openJob, TPrintoutInfo& info, bool labelsMode);
 
-// Replaces the file whole (a crash leaves the old or the new one). A text
-// with a line break, which would move every later line, is refused with
-// KvError before anything is written.
+// The file's bytes for info. A text with a line break, which would move
+// every later line, is refused with KvError.
+std::string PrintoutInfoFileBytes(const TPrintoutInfo& info);
+
+// Replaces the file, one of a job's folder, whole (a crash leaves the old or
+// the new one), through that folder as SaveFileInJobFolder does. A text with
+// a line break, which would move every later line, is refused with KvError
+// before anything is written.
 void WritePrintoutInfoFile(const TPrintoutInfo& info, const std::string& fileName);
 
 // For the conversion of old production-control histories: Contract, Project

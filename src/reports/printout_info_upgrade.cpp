@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "reports/printout_info.h"
+#include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
@@ -106,7 +107,9 @@ void UpgradeBinaryPrintoutInfoFile(const std::string& rootDir, int folderIndex, 
     TPrintoutInfo info;
     SetPrintoutInfoDefaults(rootDir, info, true, false);
     CopyOldFields(BinaryPrintoutRecord(bytes), info);
-    WritePrintoutInfoFile(info, name);
+    // By path, as the rest of the conversion: it runs in a work copy that
+    // only this run's user can write (see its caller).
+    SaveFileAtomically(name, PrintoutInfoFileBytes(info));
   } catch (KvError& e) {
     if (file.IsOpen()) CloseFileIgnoringErrors(file);
     // Only a record that cannot be converted is given up. A failure of the

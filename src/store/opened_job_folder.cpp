@@ -139,14 +139,29 @@ OpenedJobFolder::OpenedJobFolder(const std::string& dataRoot, int folderNumber)
 OpenedJobFolder::OpenedJobFolder(const std::string& folderPath)
     : opened_(OpenBelowData(DataRootAbove(folderPath), folderPath)) {}
 
-std::unique_ptr<const OpenedJobFolder> OpenJobFolderWherePresent(const std::string& dataRoot,
-                                                                 int folderNumber) {
+namespace {
+
+// The folder as the constructor given args opens it; none where nothing
+// stands at its name or at a folder's on the way.
+template <typename... Args>
+std::unique_ptr<const OpenedJobFolder> OpenedWherePresent(const Args&... args) {
   try {
-    return std::make_unique<const OpenedJobFolder>(dataRoot, folderNumber);
+    return std::make_unique<const OpenedJobFolder>(args...);
   } catch (const KvFolderMovedError& error) {
     if (error.ErrorCode() == ENOENT) return nullptr;
     throw;
   }
+}
+
+}  // namespace
+
+std::unique_ptr<const OpenedJobFolder> OpenJobFolderWherePresent(const std::string& dataRoot,
+                                                                 int folderNumber) {
+  return OpenedWherePresent(dataRoot, folderNumber);
+}
+
+std::unique_ptr<const OpenedJobFolder> OpenJobFolderWherePresent(const std::string& folderPath) {
+  return OpenedWherePresent(folderPath);
 }
 
 std::string OpenedJobFolder::PathOf(const std::string& anyPath) const {

@@ -63,6 +63,9 @@ class OpenedJobFolder {
 // opened so (a link, a file at a name) raises as the constructor does.
 std::unique_ptr<const OpenedJobFolder> OpenJobFolderWherePresent(const std::string& dataRoot,
                                                                  int folderNumber);
+// The same for the job folder at folderPath, as the constructor above that
+// takes one.
+std::unique_ptr<const OpenedJobFolder> OpenJobFolderWherePresent(const std::string& folderPath);
 
 // Saves the file at path, one of a job's folder (<root>/Data/Data_0007/<name>:
 // a setting the open job's dialogs write), as SaveFileAtomically does, but

@@ -261,7 +261,7 @@ class FormTextFitTest : public MainWindowTest {
         TSortedReportCommand command;
         command.Context.UserSettingsFolder = root.Path();
         command.Context.DataRoot = root.Path();
-        command.Context.PrintoutInfoFileName = root / "PrntInfo._0006";
+        command.Context.PrintoutInfoFileName = PrintoutInfoFileNameForJob(root.Path(), 1, 6);
         command.Job.DataRoot = root.Path();
         return std::unique_ptr<QWidget>(
             CreateSortedReportDialog(kind, command, reportPrinter_, reportSpooler_).release());
@@ -279,7 +279,7 @@ class FormTextFitTest : public MainWindowTest {
         TNestedReportCommand command;
         command.Context.UserSettingsFolder = root.Path();
         command.Context.DataRoot = root.Path();
-        command.Context.PrintoutInfoFileName = root / "PrntInfo._0006";
+        command.Context.PrintoutInfoFileName = PrintoutInfoFileNameForJob(root.Path(), 1, 6);
         command.Job.DataRoot = root.Path();
         return std::unique_ptr<QWidget>(
             CreateNestedReportDialog(labels, command, reportPrinter_, reportSpooler_).release());

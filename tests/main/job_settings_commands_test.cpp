@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include "main/default_sequence_form.h"
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
 #include "platform/posix_io.h"
@@ -18,6 +19,8 @@
 #include "store/default_grades.h"
 #include "store/job_paths.h"
 #include "store/material_types.h"
+#include "support/job_folder_last_look_watch.h"
+#include "support/members_link_at_every_call.h"
 
 namespace kv::test {
 namespace {
@@ -264,6 +267,49 @@ TEST_F(JobSettingsCommandsTest, APersistentSequenceOutlivesReopeningTheJobATempo
   window->SetDefaultSequenceClick();
   EXPECT_EQ(FixedCharsToString(Job().Settings.defaultSequence), "Q1  ");
   EXPECT_TRUE(messages.Texts().empty());
+}
+
+// A temporary sequence removes the job's sequence file while another member
+// of the group renames the job's folder (or Data) away and puts a link to a
+// tree of theirs at its name, just before any one call: their sequence file
+// is never deleted, and the dialog says the job's folder is no longer the
+// one opened unless the member acted once the delete's last look began.
+TEST(TemporarySequenceOfMembers, NothingAMembersLinkLeadsToIsDeletedAndTheDialogSaysSo) {
+  constexpr int kSequenceFolder = 12;
+  constexpr int kSequenceJob = 2;
+  for (const char* linkAt : {"Data/Data_0012", "Data"}) {
+    SCOPED_TRACE(std::string("a link at ") + linkAt);
+    test::JobFolderLastLookWatch lastLook;
+    test::MembersLinkSweep sweep;
+    sweep.lay = [](const std::string& root, const std::string& theirs) {
+      for (const std::string& at : {root, theirs}) {
+        std::filesystem::create_directories(GetFolderDirectory(at, kSequenceFolder));
+        WriteFileBytes(GetDefaultSequencePath(at, kSequenceFolder, kSequenceJob),
+                       at == root ? "S1\r\n" : "T1\r\n");
+      }
+    };
+    sweep.linkAt = linkAt;
+    lastLook.Watch(sweep, [](const std::string& root) {
+      ScriptedUserMessages messages;
+      messages.AnswerAllWithDefault();
+      TfrmSetDefaultSequence form(root, kSequenceFolder, kSequenceJob);
+      Child<QLineEdit>(&form, "edtDefaultSequence")->setText(QStringLiteral("X"));
+      Child<QRadioButton>(&form, "rbTemporarySequence")->setChecked(true);
+      Child<QPushButton>(&form, "btnOk")->click();
+      // What the dialog told, as what the run raised.
+      if (!messages.Texts().empty()) throw KvError(messages.Texts().front());
+    });
+    sweep.undisturbed = [](const std::string& root, const std::string& message) {
+      EXPECT_EQ(message, "");
+      EXPECT_FALSE(std::filesystem::exists(GetDefaultSequencePath(root, kSequenceFolder, kSequenceJob)));
+    };
+    sweep.check = [&](const std::string& place, const std::string& message) {
+      if (message.empty() && lastLook.LinkedDuringLastLook()) return;
+      EXPECT_NE(message.find("The job's folder " + place + "/Shop/Data/Data_0012"), std::string::npos)
+          << message;
+    };
+    test::AtEveryCallPutAMembersLink(sweep);
+  }
 }
 
 TEST_F(JobSettingsCommandsTest, PlatesBecomeBarsRewritingOnlyPlatesAndBarsAndTheSelectionComesBack) {

@@ -160,10 +160,10 @@ std::map<std::string, std::string>* CupsPrintingTest::queues_ = nullptr;
 TEST_F(CupsPrintingTest, APrintThatFailedLeavesTheSameDialogReadyForAFileAndForAPrinter) {
   ASSERT_TRUE(printer.PrinterNames().empty()) << "a queue was added before this test";
   TReportRunContext context;
-  for (const char* name : {"Data", "Documents"}) mkdir((work / name).c_str(), 0755);
+  for (const char* name : {"Data", "Data/Data_0001", "Documents"}) mkdir((work / name).c_str(), 0755);
   context.UserSettingsFolder = work.Path();
   context.DataRoot = work / "Data";
-  context.PrintoutInfoFileName = work / "PrntInfo._0001";
+  context.PrintoutInfoFileName = work / "Data/Data_0001/PrntInfo._0001";
   context.PrintFileName = printFile;
   context.DocumentsFolder = work / "Documents";
   context.JobName = "CANOPY";
@@ -273,7 +273,7 @@ TEST_F(CupsPrintingTest, LabelsAreRefusedOnAPagePrinterPickedInThePrintDialog) {
   TReportRunContext context;
   context.UserSettingsFolder = work.Path();
   context.DataRoot = work / "Data";
-  context.PrintoutInfoFileName = work / "PrntInfo._0001";
+  context.PrintoutInfoFileName = work / "Data/Data_0001/PrntInfo._0001";
   context.PrintFileName = printFile;
   context.DocumentsFolder = work.Path();
   int generated = 0;

@@ -237,10 +237,10 @@ TEST_F(PrintJobTest, AWideReportOnAPortraitPrinterIsOfferedLandscapeUntilAnswere
 class ReportDialogTest : public PrintJobTest {
  protected:
   ReportDialogTest() {
-    for (const char* name : {"Data", "Documents"}) mkdir((folder / name).c_str(), 0755);
+    for (const char* name : {"Data", "Data/Data_0001", "Documents"}) mkdir((folder / name).c_str(), 0755);
     context.UserSettingsFolder = folder.Path();
     context.DataRoot = folder / "Data";
-    context.PrintoutInfoFileName = folder / "PrntInfo._0001";
+    context.PrintoutInfoFileName = folder / "Data/Data_0001/PrntInfo._0001";
     context.PrintFileName = printFile;
     context.DocumentsFolder = folder / "Documents";
     context.JobName = "CANOPY";

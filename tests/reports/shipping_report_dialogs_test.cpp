@@ -46,7 +46,7 @@ class ShippingDialogs : public test::EntryOrderReportTest {
     stored.ReportTextFileName = stored.LabelsTextFileName = root / "Printout.Txt";
     WritePrintoutInfoFile(stored, printoutInfoFile());
   }
-  std::string printoutInfoFile() const { return root / "PrntInfo._0012"; }
+  std::string printoutInfoFile() const { return PrintoutInfoFileNameForJob(root.Path(), kFolder, kJob); }
 
   TShippingReportEnvironment Environment() {
     return TShippingReportEnvironment{
