@@ -6,8 +6,10 @@
 
 #include "platform/file_system_facts.h"
 #include "platform/group_access.h"
+#include "platform/posix_io.h"
 #include "setup/install_places.h"
 #include "setup/installation_source.h"
+#include "setup/new_system_staging.h"
 #include "setup/program_modes_read_back.h"
 #include "setup/replacement_check.h"
 #include "setup/site_information_step.h"
@@ -16,9 +18,14 @@
 #include "shared/ask_until_answered.h"
 #include "shared/blank_line.h"
 #include "shared/drives.h"
+#include "shared/errno_error.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_polling.h"
 #include "shared/installer_record.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
+#include "shared/retry_policy.h"
+#include "shared/retrying_file_ops.h"
 #include "shared/startup_checks.h"
 #include "shared/string_routines.h"
 #include "shared/system_folder.h"
@@ -122,6 +129,48 @@ bool VersionAllowsInstallation(int version) {
                   "this new version, so you cannot install the new system in the old one's directory.") +
       kBlankLine + "Press OK now.  You can then cancel the installation.");
   return false;
+}
+
+// The system folder of a new installation, made by one mkdir in the place
+// as opened (no link followed at its last part; the folders above it are
+// the user's choice), then opened there and checked to be as just made
+// before the group gets its access through it. Other members may write the
+// place: one who renamed the new folder away at once and put a link, or a
+// folder of theirs, at its name has nothing built in it nor its rights
+// changed. A plain file at the name (what an earlier installation left) is
+// deleted first, there; anything else at the name stays, and the folder is
+// not made. False after telling why.
+bool MakeSystemFolder(const std::string& place, const std::string& target) {
+  const OpenedFolder in(place);
+  try {
+    if (!in.Opened()) throw KvInOutError(in.WhyNotOpened(), in.OpenError());
+    if (LookUpNameAt(in.Descriptor(), kSystemFolderName, target).Status().type == posix::FileType::Regular)
+      DeleteFileVerifiedAt(in.Descriptor(), kSystemFolderName, target);
+    RetryFileOperation(
+        CurrentRetryPolicy().shortPauseMs,
+        [&] { return "Could not create the following directory: \r\n" + target; },
+        [&] {
+          if (const posix::Result made = posix::MakeDirectoryAt(in.Descriptor(), kSystemFolderName);
+              !made.Ok())
+            RaiseErrno(made.error);
+        });
+  } catch (const KvError&) {
+    WarnWithBeep(
+        "Could not create the following directory: " + std::string(kCrLf) + target + kBlankLine +
+        "This error was unexpected, as Kelvatro verified that you have full access rights to Drive " + place +
+        " before attempting to create the directory." + kBlankLine +
+        "Press OK now, cancel the installation, and contact your network administrator for assistance.");
+    return false;
+  }
+  const OpenedFolder made(in, kSystemFolderName);
+  if (!made.IsAsJustMade()) {
+    ShowErrorMessage("Kelvatro has not been installed: " + JustMadeFolderReplacedText(target));
+    return false;
+  }
+  // "/." ends the path in the folder itself, not in whatever stands at its
+  // name. A failure shows in the write tests that follow.
+  GrantGroupAccessToPath(made.PathThroughIt() + "/.");
+  return true;
 }
 
 }  // namespace
@@ -295,19 +344,7 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
   } else {
     if (!TestFolderWriteAccess(request.Place, false, true)) return {};
     if (full && !RoomForTheSystemFiles(request.Place)) return {};
-    try {
-      if (FileExists(target).Present()) DeleteFileVerified(target, true);
-      CreateDirectoryVerified(target);
-    } catch (const KvError&) {
-      WarnWithBeep(
-          "Could not create the following directory: " + std::string(kCrLf) + target + kBlankLine +
-          "This error was unexpected, as Kelvatro verified that you have full access rights to Drive " +
-          request.Place + " before attempting to create the directory." + kBlankLine +
-          "Press OK now, cancel the installation, " +
-          "and contact your network administrator for assistance.");
-      return {};
-    }
-    GrantGroupAccessToPath(target);  // a failure shows in the write tests that follow
+    if (!MakeSystemFolder(request.Place, target)) return {};
   }
 
   if (request.StartMenuShortcut || request.DesktopShortcut) {

@@ -49,6 +49,12 @@ std::string FolderLeftItsNameText(const std::string& path, const std::string& no
          "; that folder now lies at " + now + ".";
 }
 
+std::string JustMadeFolderReplacedText(const std::string& path) {
+  return "the folder " + path +
+         " that setup had just made was moved away or replaced before setup opened it: another user has put "
+         "something else at its name.  Nothing was built, and nothing there was changed.";
+}
+
 NewSystemStaging::NewSystemStaging(const std::string& folder) : folder_(folder), path_(folder + ".partial") {}
 
 NewSystemStaging::~NewSystemStaging() {
@@ -64,12 +70,7 @@ void NewSystemStaging::Take() {
     throw KvInOutError("Could not create directory " + path_ + ": " + posix::ErrorText(made.error),
                        made.error);
   opened_ = std::make_unique<OpenedFolder>(path_);
-  if (!opened_->IsAsJustMade())
-    throw KvFolderMovedError(
-        "the folder " + path_ +
-        " that setup had just made was moved away or replaced before setup opened it: "
-        "another user has put something else at its name.  Nothing was built, and nothing "
-        "there was changed.");
+  if (!opened_->IsAsJustMade()) throw KvFolderMovedError(JustMadeFolderReplacedText(path_));
   made_ = true;
   if (!TryLockFileAt(opened_->Descriptor(), kNewSystemMarkName, path_ + "/" + kNewSystemMarkName, mark_))
     throw KvError(AnotherRunInstallsText(path_));

@@ -32,6 +32,11 @@ std::string AnotherRunInstallsText(const std::string& folder);
 // only within the folder as it opened it.
 std::string FolderLeftItsNameText(const std::string& path, const std::string& now, bool whileRemoving);
 
+// What a run tells of the folder path it had just made that was no longer
+// as just made when it opened it: another user put something else at its
+// name, and nothing was built there.
+std::string JustMadeFolderReplacedText(const std::string& path);
+
 class NewSystemStaging {
  public:
   explicit NewSystemStaging(const std::string& folder);

@@ -33,18 +33,6 @@ std::string NotCopiedText(const std::string& sourceFolder, const std::string& de
   return "The file " + fileName + " could not be copied from " + sourceFolder + " to " + destFolder + ".";
 }
 
-// One copy; a failure raises KvError with the errno of the call that failed.
-void CopyNamedFile(const std::string& sourceFolder, const std::string& destFolder,
-                   const std::string& fileName) {
-  const std::string source = PathInFolder(sourceFolder, fileName);
-  const NameLook look = LookUpName(source, false);
-  if (look.Absent()) throw KvInOutError(source + ": " + posix::ErrorText(ENOENT), ENOENT);
-  // A link is not copied: what it points at may lie anywhere.
-  if (look.Status().type != posix::FileType::Regular)
-    throw KvInOutError(source + " is not a plain file, which is all that is copied.", ELOOP);
-  CopyFileByStreams(source, PathInFolder(destFolder, fileName));
-}
-
 // The message of a copy that failed, with the reason the last try gave.
 void ShowNotCopied(const std::string& sourceFolder, const std::string& destFolder,
                    const std::string& fileName, const KvError& failure) {
@@ -52,31 +40,6 @@ void ShowNotCopied(const std::string& sourceFolder, const std::string& destFolde
 }
 
 }  // namespace
-
-bool CopyNamedFileBetweenFolders(const std::string& sourceFolder, const std::string& destFolder,
-                                 const std::string& fileName, bool showMessage) {
-  try {
-    CopyNamedFile(sourceFolder, destFolder, fileName);
-    return true;
-  } catch (const KvError& e) {
-    if (showMessage) ShowNotCopied(sourceFolder, destFolder, fileName, e);
-  }
-  return false;
-}
-
-bool CopyNamedFileBetweenFoldersWithRetries(const std::string& sourceFolder, const std::string& destFolder,
-                                            const std::string& fileName, bool showMessage) {
-  try {
-    // Only what can pass is tried again (a held file, a share that is slow,
-    // a name that may be back in a moment); a refusal is told at once.
-    RetryWhileFailureCanPass(&RetryPolicy::longPauseMs,
-                             [&] { CopyNamedFile(sourceFolder, destFolder, fileName); });
-    return true;
-  } catch (const KvError& e) {
-    if (showMessage) ShowNotCopied(sourceFolder, destFolder, fileName, e);
-  }
-  return false;
-}
 
 bool CopyNamedFileIntoFolderWithRetries(const std::string& sourceFolder, const OpenedFolder& destFolder,
                                         const std::string& fileName, unsigned mode) {
@@ -126,21 +89,6 @@ void CopyFileBetweenOpenedFoldersWithRetries(const OpenedFolder& from, const std
 
 namespace {
 
-// One file of a tree: what can pass is tried once more after the long
-// pause; the failure that stays, or any other at once, is told naming the
-// file and the reason.
-bool CopyFileOfTree(const std::string& sourceFolder, const std::string& destFolder,
-                    const std::string& fileName) {
-  try {
-    RetryWhileFailureCanPassAtMost(2, CurrentRetryPolicy().longPauseMs,
-                                   [&] { CopyNamedFile(sourceFolder, destFolder, fileName); });
-    return true;
-  } catch (const KvError& e) {
-    ShowNotCopied(sourceFolder, destFolder, fileName, e);
-  }
-  return false;
-}
-
 // A link in a tree to copy: what it points at may lie anywhere, so it is
 // neither followed nor copied, and the copy is not whole.
 KvInOutError LinkNotCopied(const std::string& path) {
@@ -149,47 +97,6 @@ KvInOutError LinkNotCopied(const std::string& path) {
 }
 
 }  // namespace
-
-bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFolder, const std::string& mask,
-                    bool recursive) {
-  if (FolderExists(sourceFolder).Absent()) return true;
-  std::vector<FolderEntry> entries;
-  try {
-    entries = ListFolderEntries(sourceFolder);
-  } catch (const KvError&) {
-    return false;
-  }
-  bool ok = true;
-  for (const FolderEntry& entry : entries) {
-    if (entry.isLink) {
-      // What it points at may lie anywhere: it is neither followed nor
-      // copied, and the copy is not whole.
-      if (!recursive && !MatchesFileMask(entry.name, mask)) continue;
-      ShowNotCopied(sourceFolder, destFolder, entry.name,
-                    LinkNotCopied(PathInFolder(sourceFolder, entry.name)));
-      ok = false;
-      continue;
-    }
-    if (!entry.isFolder) {
-      if (!MatchesFileMask(entry.name, mask)) continue;
-      if (!CopyFileOfTree(sourceFolder, destFolder, entry.name)) ok = false;
-      continue;
-    }
-    if (!recursive) continue;
-    const std::string target = PathInFolder(destFolder, entry.name);
-    if (FolderExists(target).Absent()) {
-      try {
-        CreateDirectoryVerified(target);
-      } catch (const KvError&) {
-        ShowErrorMessage("Could not create directory " + entry.name + ".");
-        ok = false;
-        continue;
-      }
-    }
-    if (!CopyFolderTree(PathInFolder(sourceFolder, entry.name), target, mask, true)) ok = false;
-  }
-  return ok;
-}
 
 bool CopyFolderTreeBetweenOpenedFolders(const OpenedFolder& from, const OpenedFolder& to, unsigned mode) {
   FolderTreeCopy how;

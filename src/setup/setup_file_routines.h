@@ -1,8 +1,9 @@
 #pragma once
 // File routines that only the setup program (and the uninstaller) needs:
-// copying a named file between folders, with the shared file layer's
-// retries on a network drive, copying a folder tree, renaming a folder, and
-// reading where the main program last ran from.
+// copying a named file into a folder as opened, with the shared file
+// layer's retries on a network drive, copying a folder tree between opened
+// folders, renaming a folder, and reading where the main program last ran
+// from.
 //
 // Folders are written without a trailing "/"; one there is not doubled.
 // Links are never followed: a link in a tree to copy is not copied, is told
@@ -17,26 +18,20 @@ namespace kv {
 // folder + "/" + name; the bare name when the folder is empty.
 std::string PathInFolder(const std::string& folder, const std::string& name);
 
-// Copies sourceFolder/fileName over destFolder/fileName. With showMessage a
-// failure shows "The file ... could not be copied from ... to ..." and the
-// reason the copy gave.
-bool CopyNamedFileBetweenFolders(const std::string& sourceFolder, const std::string& destFolder,
-                                 const std::string& fileName, bool showMessage);
-// The same through the file layer's retry loop: a failure that can pass (a
-// held file, a share that is slow or full, a source that may be back in a
-// moment) is tried again as often as the file layer retries, with its long
-// pause between tries; any other ends the copy at once. The message, when
-// asked, only after the last try.
-bool CopyNamedFileBetweenFoldersWithRetries(const std::string& sourceFolder, const std::string& destFolder,
-                                            const std::string& fileName, bool showMessage);
-// The same into a folder other users may write, opened once by the caller,
-// through that folder as opened (shared/copy_into_opened_folder.h), the
-// copy given mode; the message always. From a folder of the media or from
-// another opened folder (the system folder's root). A folder no longer at
-// its name is not told here but raised (KvFolderMovedError) for the caller
-// to stop its run.
+// Copies the plain file fileName of sourceFolder (a folder of the media, or
+// another of this user's) into a folder other users may write, opened once
+// by the caller, through that folder as opened
+// (shared/copy_into_opened_folder.h), the copy given mode, through the file
+// layer's retry loop: a failure that can pass (a held file, a share that is
+// slow or full, a source that may be back in a moment) is tried again as
+// often as the file layer retries, with its long pause between tries; any
+// other ends the copy at once. A failure shows "The file ... could not be
+// copied from ... to ..." and the reason the copy gave, after the last try,
+// and gives false. A folder no longer at its name is not told here but
+// raised (KvFolderMovedError) for the caller to stop its run.
 bool CopyNamedFileIntoFolderWithRetries(const std::string& sourceFolder, const OpenedFolder& destFolder,
                                         const std::string& fileName, unsigned mode);
+// The same from another opened folder (the system folder's root).
 bool CopyNamedFileIntoFolderWithRetries(const OpenedFolder& sourceFolder, const OpenedFolder& destFolder,
                                         const std::string& fileName, unsigned mode);
 
@@ -51,20 +46,16 @@ void CopyFileBetweenOpenedFoldersWithRetries(const OpenedFolder& from, const std
                                              const OpenedFolder& to, const std::string& destName,
                                              unsigned mode);
 
-// Copies the files of sourceFolder matching mask into destFolder and, with
-// recursive, every subfolder the same way (created in destFolder when
-// missing). A file whose copy failed in a way that can pass (a held file, a
-// share that is slow or full, a file that may be back in a moment) is tried
-// once more after the long pause; what fails then, any other failure (no
-// permission, a folder in the file's place) and a link are told at once,
-// each naming the file and the reason. Goes on after a failure and returns
-// false at the end; an empty or missing source gives true.
-bool CopyFolderTree(const std::string& sourceFolder, const std::string& destFolder, const std::string& mask,
-                    bool recursive);
-// The same for every file and folder of a folder other users may write,
-// opened once by the caller, into another, each reached through the folder
-// it lies in as opened and copied with mode (CopyFileBetweenOpenedFolders);
-// a folder no longer at its name raises KvFolderMovedError.
+// Copies every file and folder of a folder other users may write, opened
+// once by the caller, into another, each reached through the folder it lies
+// in as opened and copied with mode (CopyFileBetweenOpenedFolders). A file
+// whose copy failed in a way that can pass (a held file, a share that is
+// slow or full, a file that may be back in a moment) is tried once more
+// after the long pause; what fails then, any other failure (no permission,
+// a folder in the file's place) and a link (never followed nor copied) are
+// told at once, each naming the file and the reason. Goes on after a
+// failure and returns false at the end. A folder no longer at its name
+// raises KvFolderMovedError.
 bool CopyFolderTreeBetweenOpenedFolders(const OpenedFolder& from, const OpenedFolder& to, unsigned mode);
 
 // Renames the folder oldName of an opened folder to newName there, never

@@ -726,6 +726,10 @@ void ReleaseLockFileAt(int folderFd, const std::string& name, FileVariable& lock
   ReleaseClaimIn({folderFd, name, FolderOf(lockFile.Name())}, lockFile);
 }
 
+void LetGoOfLockFileOnly(FileVariable& lockFile) {
+  if (lockFile.IsOpen()) LetGoLost(lockFile);
+}
+
 void TakeSharedHoldOnce(const std::string& sharedPath, const std::string& exclusivePath,
                         FileVariable& lease) {
   if (lease.IsOpen()) LetGoLost(lease);

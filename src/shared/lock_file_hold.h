@@ -158,6 +158,12 @@ void ReleaseLockFile(FileVariable& lockFile);
 // at folderFd.
 void ReleaseLockFileAt(int folderFd, const std::string& name, FileVariable& lockFile);
 
+// Lets go of a hold whose claim's folder can no longer be reached as it was
+// opened (a link or nothing at a name on the way): its lease is forgotten by
+// the keeper and closed, and nothing is deleted. Closed, it is dead at once
+// to the same way in and to every other once it has run out.
+void LetGoOfLockFileOnly(FileVariable& lockFile);
+
 // The shared side of a shared and exclusive pair: a lease of this program's
 // own in the folder sharedPath (made when missing), held in lease, then the
 // exclusive claim asked. Raises the sharing violation when the exclusive

@@ -203,6 +203,27 @@ LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, int jobN
   }
 }
 
+// Lets go of the job's lock through the job's folder opened beneath the data
+// tree with no link followed at any part, never where a link another member
+// put at a name on the way leads: the lease, and then the claim, are deleted
+// there only while the claim's name in that folder still leads to the lease
+// held. Where the folder cannot be opened so at the first try (a link, a
+// file or nothing at a name), the lease is let go and nothing is deleted:
+// closed, it keeps nobody out, and nobody waits on a release.
+void ReleaseJobLock(FileVariable& lockFile) {
+  if (!lockFile.IsOpen()) return;
+  const std::string claim = JobFolderOfFile(lockFile.Name());
+  std::unique_ptr<const OpenedJobFolder> folder;
+  try {
+    const ScopedSingleTries once;
+    folder = std::make_unique<const OpenedJobFolder>(JobFolderOfFile(claim));
+  } catch (const KvError&) {
+    LetGoOfLockFileOnly(lockFile);
+    return;
+  }
+  ReleaseLockFileAt(folder->Folder().Descriptor(), FileNameOfPath(claim), lockFile);
+}
+
 }  // namespace
 
 bool JobIsLocked(const std::string& dataRoot, int folderNumber, int jobNumber) {
@@ -258,7 +279,7 @@ bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileV
 
 void UnlockJob(TFolderAndJobCombo& record, FileVariable& lockFile) {
   if (record.Folder.Index == 0 || record.Job.Index == 0) return;
-  ReleaseLockFile(lockFile);
+  ReleaseJobLock(lockFile);
   record.Folder.Index = 0;
   record.Job.Index = 0;
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/posix_io.h"
@@ -88,6 +89,81 @@ TEST_F(InstallCommandTest, ANewInstallationCreatesTheFolderAndAsksNothing) {
   EXPECT_EQ(installs, std::vector<std::string>{"0 " + media.Path() + " " + Target()});
   EXPECT_EQ(shortcuts, std::vector<std::string>{Target() + " Kelvatro menu desktop"});
   EXPECT_TRUE(backups.empty());
+}
+
+// The system folder of a new installation is made in the place as opened
+// and given the group's access through the folder as made: a plain file an
+// earlier installation left at its name goes first. Another member who,
+// right after the folder was made, renames it away and puts a folder with
+// anything in it, or a link, at its name gets nothing installed there and
+// no rights changed, and the installation says so.
+TEST_F(InstallCommandTest, TheNewSystemFolderIsTheOneSetupMadeOrNothingIsInstalled) {
+  const std::string refused =
+      "Kelvatro has not been installed: the folder " + Target() +
+      " that setup had just made was moved away or replaced before setup opened it: another user has put "
+      "something else at its name.  Nothing was built, and nothing there was changed.";
+  TempFolder outside;
+  WriteFileBytes(outside / "Theirs.Txt", "theirs");
+  ASSERT_EQ(::chmod(outside.Path().c_str(), 0700), 0);
+  const struct {
+    const char* what;
+    bool fileLeft;               // a plain file at the name before
+    std::function<void()> swap;  // right after the folder was made; empty: none
+    bool installed;
+  } cases[] = {
+      {"a plain file left at the name", true, {}, true},
+      {"a folder with something in it put at the name", false,
+       [&] {
+         std::filesystem::rename(Target(), Target() + " moved");
+         ASSERT_EQ(::mkdir(Target().c_str(), 0777), 0);
+         WriteFileBytes(Target() + "/Theirs.Txt", "theirs");
+       },
+       false},
+      {"a link put at the name", false,
+       [&] {
+         std::filesystem::rename(Target(), Target() + " moved");
+         std::filesystem::create_directory_symlink(outside.Path(), Target());
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Target());
+    std::filesystem::remove_all(Target() + " moved");
+    installs.clear();
+    messages.Clear();
+    if (c.fileLeft) WriteFileBytes(Target(), "left");
+    TInstallOutcome outcome;
+    {
+      posix::FaultInjector faults;
+      if (c.swap)
+        faults.Before(
+            posix::Call::MakeDirectory,
+            [&] {
+              // The member acts once the folder is made, before setup's next call.
+              faults.Before(posix::Call::Open, c.swap, 0, "Morvane");
+            },
+            0, "Morvane");
+      outcome = RunInstallCommand(request, steps);
+    }
+    EXPECT_EQ(outcome.Complete, c.installed);
+    struct stat outsideNow {};
+    ASSERT_EQ(::stat(outside.Path().c_str(), &outsideNow), 0);
+    EXPECT_EQ(outsideNow.st_mode & 07777, 0700u);
+    EXPECT_EQ(ReadFileBytes(outside / "Theirs.Txt"), "theirs");
+    if (!c.installed) {
+      EXPECT_TRUE(installs.empty());
+      EXPECT_EQ(messages.Texts(), std::vector<std::string>{refused});
+      continue;
+    }
+    EXPECT_TRUE(messages.Shown().empty());
+    EXPECT_EQ(installs, std::vector<std::string>{"0 " + media.Path() + " " + Target()});
+    struct stat made {};
+    ASSERT_EQ(::lstat(Target().c_str(), &made), 0);
+    EXPECT_TRUE(S_ISDIR(made.st_mode));
+    // The group's access, passed on to what is made in it.
+    EXPECT_EQ(made.st_mode & 02070, 02070u);
+  }
 }
 
 TEST_F(InstallCommandTest, VersionRules) {

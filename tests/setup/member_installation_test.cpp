@@ -388,6 +388,71 @@ TEST_F(MemberInstallation, AMemberWhoSwapsTheFolderForALinkMidRunTurnsNoInstalla
       << said;
 }
 
+// A new installation into a place of the shop's with no system in it yet,
+// held right after setup made the system folder there, while another member
+// renames the new folder away and puts a folder of their own (open to all),
+// or a link to a folder of the installer's, at its name: setup builds
+// nothing in the member's folder and changes nothing in the installer's,
+// and says the folder it had just made was replaced.
+TEST_F(MemberInstallation, AMembersFolderOrLinkAtTheNewSystemFoldersNameGetsNothingBuiltOrChanged) {
+  const std::string own = place_ / (Installer() + " private");
+  std::filesystem::create_directories(own + "/Data");
+  for (const char* file : {"/Ver.Txt", "/folders.txt", "/Data/Directry"}) WriteFileBytes(own + file, "mine");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(own))
+    ASSERT_EQ(::lchown(entry.path().c_str(), ShopUsers::IdOf(Installer()), static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(::chown(own.c_str(), ShopUsers::IdOf(Installer()), static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(::chmod(own.c_str(), 0700), 0);
+  const TreeState ownBefore = StateOf(own);
+  const struct {
+    const char* what;
+    const char* act;  // $1: the system folder's name, $2: the installer's folder
+  } cases[] = {
+      {"a folder of the member's", "mv \"$1\" \"$1 moved\" && mkdir \"$1\" && chmod 2777 \"$1\""},
+      {"a link to a folder of the installer's", "mv \"$1\" \"$1 moved\" && ln -s \"$2\" \"$1\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder fresh;
+    ASSERT_EQ(::chmod(fresh.Path().c_str(), 0755), 0);
+    const std::string shop = fresh / "new shop";
+    ASSERT_EQ(::mkdir(shop.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(shop.c_str(), ShopUsers::IdOf(Installer()), shopGroup_), 0);
+    ASSERT_EQ(::chmod(shop.c_str(), 02775), 0);
+    const std::string system = shop + "/Morvane";
+    const std::string handOver = fresh / "handover";
+    ASSERT_EQ(::mkdir(handOver.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(handOver.c_str(), 0777), 0);
+    ShopUsers::Run member;
+    const ShopUsers::Run run = RunWithMembersActAtHandOver(
+        Installer(), place_ / (Installer() + " home"), KV_TEST_HELPERS_DIR "/kv_member_setup",
+        {"install", QString::fromStdString(media_.folder.Path()), QString::fromStdString(shop), "made",
+         QString::fromStdString(handOver)},
+        handOver, "made the system folder", [&] {
+          member = ShopUsers::RunAs(
+              Member(), place_ / (Member() + " home"), "/bin/sh",
+              {"-c", c.act, "sh", QString::fromStdString(system), QString::fromStdString(own)}, 60000);
+        });
+    const std::string said = run.output;
+    EXPECT_EQ(member.exitCode, 0) << member.errors;
+    EXPECT_EQ(run.exitCode, 0) << said << run.errors;
+    EXPECT_NE(said.find("Kelvatro has not been installed: the folder " + system +
+                        " that setup had just made was moved away or replaced before setup opened it: "
+                        "another user has put something else at its name.  Nothing was built, and nothing "
+                        "there was changed."),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("not complete"), std::string::npos) << said;
+    EXPECT_EQ(StateOf(own), ownBefore);
+    if (std::filesystem::is_symlink(system)) continue;
+    // The member's, as they made it.
+    struct stat theirs {};
+    ASSERT_EQ(::lstat(system.c_str(), &theirs), 0);
+    EXPECT_EQ(theirs.st_uid, ShopUsers::IdOf(Member()));
+    EXPECT_EQ(theirs.st_mode & 07777, 02777u);
+    EXPECT_TRUE(std::filesystem::is_empty(system));
+  }
+}
+
 // A system whose version file its installer cannot read (mode 000), or with
 // a folder in the version file's place, is no empty place: setup says so,
 // naming the file and the reason, and changes nothing (the shop's folder

@@ -32,33 +32,44 @@ TEST(SetupFileRoutines, PathInFolder) {
   EXPECT_EQ(PathInFolder("", "Ver.Txt"), "Ver.Txt");
 }
 
-TEST(SetupFileRoutines, ACopyReplacesTheDestination) {
+// Whether text is the message of a copy of fileName that failed, ending
+// with reason (a staged file's name in it is the copy's own random one).
+::testing::AssertionResult ToldNotCopied(const std::string& text, const std::string& fileName,
+                                         const std::string& from, const std::string& to,
+                                         const std::string& reason) {
+  const std::string start =
+      "The file " + fileName + " could not be copied from " + from + " to " + to + ".\r\n\r\n";
+  if (text.rfind(start, 0) == 0 && text.size() >= start.size() + reason.size() &&
+      text.compare(text.size() - reason.size(), reason.size(), reason) == 0)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "told: " << text;
+}
+
+TEST(SetupFileRoutines, ACopyReplacesTheDestinationAndHasItsMode) {
   TempFolder source, target;
   ScriptedUserMessages messages;
   WriteFileBytes(source / "Ver.Txt", "172\r\n");
   WriteFileBytes(target / "Ver.Txt", "171 and more\r\n");
-  EXPECT_TRUE(CopyNamedFileBetweenFolders(source.Path(), target.Path(), "Ver.Txt", true));
+  EXPECT_TRUE(
+      CopyNamedFileIntoFolderWithRetries(source.Path(), OpenedFolder(target.Path()), "Ver.Txt", 0644));
   EXPECT_EQ(ReadFileBytes(target / "Ver.Txt"), "172\r\n");
+  struct stat copied {};
+  ASSERT_EQ(::stat((target / "Ver.Txt").c_str(), &copied), 0);
+  EXPECT_EQ(copied.st_mode & 07777, 0644u);
   EXPECT_TRUE(messages.Shown().empty());
 }
 
 TEST(SetupFileRoutines, AMissingFileIsTriedAsOftenAsTheFileLayerRetriesAndReportedOnce) {
   TempFolder source, target;
-  for (const bool showMessage : {true, false}) {
-    FakeSleeper sleeper;
-    ScriptedUserMessages messages;
-    EXPECT_FALSE(
-        CopyNamedFileBetweenFoldersWithRetries(source.Path(), target.Path(), "Oru32.Exe", showMessage));
-    EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
-    if (showMessage) {
-      EXPECT_EQ(messages.Texts(),
-                std::vector<std::string>{"The file Oru32.Exe could not be copied from " + source.Path() +
-                                         " to " + target.Path() + ".\r\n\r\n" + source.Path() +
-                                         "/Oru32.Exe: No such file or directory"});
-    } else {
-      EXPECT_TRUE(messages.Shown().empty());
-    }
-  }
+  FakeSleeper sleeper;
+  ScriptedUserMessages messages;
+  EXPECT_FALSE(
+      CopyNamedFileIntoFolderWithRetries(source.Path(), OpenedFolder(target.Path()), "Oru32.Exe", 0755));
+  EXPECT_EQ(sleeper.Pauses(), std::vector<int>(17, 2500));
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{"The file Oru32.Exe could not be copied from " + source.Path() + " to " +
+                                     target.Path() + ".\r\n\r\n" + source.Path() +
+                                     "/Oru32.Exe: No such file or directory"});
 }
 
 // A refusal is told at once with its reason; only what can pass is waited
@@ -88,11 +99,12 @@ TEST(SetupFileRoutines, ACopyWaitsOutOnlyWhatCanPassAndTellsTheReason) {
     FakeSleeper sleeper;
     ScriptedUserMessages messages;
     {
+      const OpenedFolder into(target.Path());
       posix::FaultInjector faults;
-      // Only the destination is opened in the target folder; only it is written.
-      faults.Fail(c.call, c.error, c.failures, 0, c.call == posix::Call::Open ? target.Path() : "");
-      EXPECT_EQ(CopyNamedFileBetweenFoldersWithRetries(source.Path(), target.Path(), "Oru32.Exe", true),
-                c.copied);
+      // Only the copy's own new file is opened by that name in the target
+      // folder; only it is written.
+      faults.Fail(c.call, c.error, c.failures, 0, c.call == posix::Call::Open ? ".Oru32.Exe" : "");
+      EXPECT_EQ(CopyNamedFileIntoFolderWithRetries(source.Path(), into, "Oru32.Exe", 0755), c.copied);
     }
     EXPECT_EQ(sleeper.Pauses(), c.pauses);
     if (c.copied) {
@@ -101,8 +113,8 @@ TEST(SetupFileRoutines, ACopyWaitsOutOnlyWhatCanPassAndTellsTheReason) {
       continue;
     }
     ASSERT_EQ(messages.Texts().size(), 1u);
-    EXPECT_EQ(messages.Texts()[0], "The file Oru32.Exe could not be copied from " + source.Path() + " to " +
-                                       target.Path() + ".\r\n\r\n" + c.reason);
+    EXPECT_TRUE(ToldNotCopied(messages.Texts()[0], "Oru32.Exe", source.Path(), target.Path(), c.reason));
+    EXPECT_FALSE(Exists(target / "Oru32.Exe"));
   }
 }
 
@@ -111,7 +123,8 @@ TEST(SetupFileRoutines, AFileThatAppearsIsCopiedOnALaterTry) {
   FakeSleeper sleeper;
   ScriptedUserMessages messages;
   sleeper.After(3, [&] { WriteFileBytes(source / "Oru.Exe", "launcher"); });
-  EXPECT_TRUE(CopyNamedFileBetweenFoldersWithRetries(source.Path(), target.Path(), "Oru.Exe", true));
+  EXPECT_TRUE(
+      CopyNamedFileIntoFolderWithRetries(source.Path(), OpenedFolder(target.Path()), "Oru.Exe", 0755));
   EXPECT_EQ(sleeper.Count(), 3);
   EXPECT_EQ(ReadFileBytes(target / "Oru.Exe"), "launcher");
   EXPECT_TRUE(messages.Shown().empty());
@@ -133,20 +146,6 @@ class CopyFolderTreeTest : public ::testing::Test {
   FakeSleeper sleeper;
   ScriptedUserMessages messages;
 };
-
-TEST_F(CopyFolderTreeTest, CopiesByMaskWithOrWithoutSubfolders) {
-  EXPECT_TRUE(CopyFolderTree(source.Path(), target.Path(), "*.Exe", false));
-  EXPECT_TRUE(Exists(target / "Oru64.Exe"));
-  EXPECT_FALSE(Exists(target / "Readme.Txt"));
-  EXPECT_FALSE(Exists(target / "Win64"));
-
-  EXPECT_TRUE(CopyFolderTree(source.Path(), target.Path(), "*.*", true));
-  EXPECT_EQ(ReadFileBytes(target / "Readme.Txt"), "text");
-  EXPECT_EQ(ReadFileBytes(target / "Win64/Lib.Dll"), "lib");
-  EXPECT_EQ(ReadFileBytes(target / "Win64/Deep/Notes.Txt"), "deep");
-  EXPECT_TRUE(messages.Shown().empty());
-  EXPECT_TRUE(CopyFolderTree(source / "missing", target.Path(), "*.*", true));
-}
 
 // Through the folders a run opened (an upgrade's copy of an old data folder
 // in the system folder): the whole tree is copied, a link in it is told and
@@ -204,7 +203,7 @@ TEST_F(CopyFolderTreeTest, EachFailureIsToldAndOnlyWhatCanPassIsTriedAgain) {
     std::string reason;  // after the file's name
   } cases[] = {
       {"a destination that may not be written",
-       [&](posix::FaultInjector& f) { f.Fail(posix::Call::Open, EACCES, 1 << 30, 0, target / "Readme.Txt"); },
+       [&](posix::FaultInjector& f) { f.Fail(posix::Call::Open, EACCES, 1 << 30, 0, ".Readme.Txt"); },
        false,
        {},
        "Permission denied"},
@@ -214,22 +213,22 @@ TEST_F(CopyFolderTreeTest, EachFailureIsToldAndOnlyWhatCanPassIsTriedAgain) {
        {},
        "Is a directory"},
       {"a share that comes back",
-       [&](posix::FaultInjector& f) { f.Fail(posix::Call::Open, EIO, 1, 0, target / "Readme.Txt"); },
+       [&](posix::FaultInjector& f) { f.Fail(posix::Call::Open, EIO, 1, 0, ".Readme.Txt"); },
        true,
        {2500},
        ""},
       {"a share that stays away",
-       [&](posix::FaultInjector& f) { f.Fail(posix::Call::Open, EIO, 1 << 30, 0, target / "Readme.Txt"); },
+       [&](posix::FaultInjector& f) { f.Fail(posix::Call::Open, EIO, 1 << 30, 0, ".Readme.Txt"); },
        false,
        {2500},
        "Input/output error"},
       {"a full place",
-       [&](posix::FaultInjector& f) { f.Fail(posix::Call::Open, ENOSPC, 1 << 30, 0, target / "Readme.Txt"); },
+       [&](posix::FaultInjector& f) { f.Fail(posix::Call::Open, ENOSPC, 1 << 30, 0, ".Readme.Txt"); },
        false,
        {2500},
        "No space left on device"},
       {"a file gone since the folder was listed",
-       [&](posix::FaultInjector& f) { f.Fail(posix::Call::Status, ENOENT, 1 << 30, 0, readme); },
+       [&](posix::FaultInjector& f) { f.Fail(posix::Call::Open, ENOENT, 1 << 30, 0, "Readme.Txt"); },
        false,
        {2500},
        readme + ": No such file or directory"},
@@ -255,7 +254,8 @@ TEST_F(CopyFolderTreeTest, EachFailureIsToldAndOnlyWhatCanPassIsTriedAgain) {
       posix::FaultInjector faults;
       c.fault(faults);
       // Only the one file fails: the others of the tree are copied.
-      copied = CopyFolderTree(source.Path(), target.Path(), "*.*", true);
+      copied =
+          CopyFolderTreeBetweenOpenedFolders(OpenedFolder(source.Path()), OpenedFolder(target.Path()), 0664);
     }
     EXPECT_EQ(copied, c.copied);
     EXPECT_EQ(sleeper.Pauses(), c.pauses);
@@ -263,9 +263,8 @@ TEST_F(CopyFolderTreeTest, EachFailureIsToldAndOnlyWhatCanPassIsTriedAgain) {
       EXPECT_TRUE(told.Shown().empty());
       EXPECT_EQ(ReadFileBytes(target / "Readme.Txt"), "text");
     } else {
-      EXPECT_EQ(told.Texts(),
-                std::vector<std::string>{"The file Readme.Txt could not be copied from " + source.Path() +
-                                         " to " + target.Path() + ".\r\n\r\n" + c.reason});
+      ASSERT_EQ(told.Texts().size(), 1u);
+      EXPECT_TRUE(ToldNotCopied(told.Texts()[0], "Readme.Txt", source.Path(), target.Path(), c.reason));
     }
     EXPECT_EQ(ReadFileBytes(target / "Oru64.Exe"), "64");
     EXPECT_EQ(ReadFileBytes(target / "Win64/Deep/Notes.Txt"), "deep");

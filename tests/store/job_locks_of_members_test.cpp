@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "store/data_tree.h"
@@ -18,6 +19,7 @@
 #include "support/fake_sleeper.h"
 #include "support/members_link_at_every_call.h"
 #include "support/required_tools.h"
+#include "support/run_held_at_hand_over.h"
 #include "support/shop_users.h"
 #include "support/temp_folder.h"
 
@@ -158,6 +160,56 @@ TEST(JobLocksOfMembers, AMembersLinkAtTheJobsFolderGetsNoClaimAndIsToldWithItsOw
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(EveryNameBelow(mine), minesBefore);
+  }
+}
+
+// Two real users of one shop's group: while the first holds the job open,
+// the second renames the job's folder, or Data on its way, aside and puts at
+// its name a link to what they moved. The first then closes the job: its
+// lock is let go, and nothing is deleted or changed through the link, so the
+// claim stays where the folder now lies, with the lease in it as it was
+// (closed, it keeps nobody out).
+TEST(JobLocksOfMembers, AMembersLinkPutAtTheJobsFolderWhileItIsOpenGetsNothingDeletedAtItsClosing) {
+  if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  ShopUsers users;
+  ASSERT_TRUE(users.Made());
+  for (const std::string at : {"Data/Data_0007", "Data"}) {
+    SCOPED_TRACE("a link at " + at);
+    TempFolder place;
+    ASSERT_EQ(::chmod(place.Path().c_str(), 0755), 0);
+    const std::string shared = place / "Shared";
+    const std::string root = shared + "/Shop";
+    fs::create_directories(GetFolderDirectory(root, 7));
+    CreateFolderDirectory(root, 7);
+    WriteEmptyJobTypes(root, 7, 1, 'E');
+    GiveTreeToShop(shared, 0, users.GroupId());
+    const std::string handOver = place / "handover";
+    ASSERT_EQ(::mkdir(handOver.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(handOver.c_str(), 0777), 0);
+    const std::string name = root + "/" + at;
+    const std::string claim = JobLockFilePathUnder(root, 7, 1);
+    // Where the claim lies once the member moved the folder on its way.
+    const std::string movedClaim = name + " moved" + claim.substr(name.size());
+    std::map<std::string, std::string> claimBefore;
+
+    const ShopUsers::Run run = RunWithMembersActAtHandOver(
+        users.First(), place / "home-first", KV_TEST_HELPERS_DIR "/kv_storeop",
+        {"hold-lock-at", QString::fromStdString(root), "7", "1", QString::fromStdString(handOver)}, handOver,
+        "held the job's lock", [&] {
+          const ShopUsers::Run member =
+              ShopUsers::RunAs(users.Second(), place / "home-second", "/bin/sh",
+                               {"-c", "mv \"$1\" \"$1 moved\" && ln -s \"$1 moved\" \"$1\"", "sh",
+                                QString::fromStdString(name)},
+                               60000);
+          ASSERT_EQ(member.exitCode, 0) << member.errors;
+          claimBefore = EveryNameBelow(movedClaim);
+        });
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.output, "locked\nunlocked\n") << run.errors;
+    ASSERT_EQ(claimBefore.size(), 1u);
+    ASSERT_TRUE(fs::is_directory(fs::symlink_status(movedClaim)));
+    EXPECT_EQ(EveryNameBelow(movedClaim), claimBefore);
+    EXPECT_TRUE(fs::is_symlink(name));
   }
 }
 

@@ -7,6 +7,11 @@
 //                                            makes DIR/ready and waits up to a
 //                                            minute for DIR/go, so that a test
 //                                            acts as another user mid-run
+//   kv_member_setup install MEDIA PLACE made DIR
+//                                            the same into a place with no system,
+//                                            held as above right after setup's
+//                                            mkdir of the system folder's name,
+//                                            before its next open or look there
 //   kv_member_setup client PLACE             shortcuts only, file permissions ticked
 //   kv_member_setup permissions FOLDER       the permissions step alone
 // Every message goes to standard output, a line "--" after each; the backup
@@ -19,10 +24,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "platform/posix_io.h"
 #include "setup/install_command.h"
 #include "setup/system_files_installation.h"
 #include "setup/system_folder_permissions.h"
@@ -32,6 +39,7 @@
 #include "shared/shared_startup.h"
 #include "shared/system_in_use.h"
 #include "shared/user_messages.h"
+#include "support/hand_over_point.h"
 
 namespace {
 
@@ -100,6 +108,25 @@ int RunCommand(kv::TInstallationTypes type, const std::string& media, const std:
 
 }  // namespace
 
+// Holds the run at its first open or look at the system folder's name after
+// setup made the folder there, until the test lets it go on.
+void HoldRightAfterTheSystemFolderIsMade(kv::posix::FaultInjector& injector, const std::string& handOver) {
+  const std::string name = kv::kSystemFolderName;
+  injector.Before(
+      kv::posix::Call::MakeDirectory,
+      [&injector, handOver, name] {
+        auto held = std::make_shared<bool>(false);
+        const auto hold = [held, handOver] {
+          if (*held) return;
+          *held = true;
+          kv::test::StandAtHandOver(handOver);
+        };
+        injector.Before(kv::posix::Call::Open, hold, 0, name);
+        injector.Before(kv::posix::Call::Status, hold, 0, name);
+      },
+      0, name);
+}
+
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   kv::InitializeSharedUtilities();
@@ -112,7 +139,11 @@ int main(int argc, char** argv) {
       code = RunCommand(kv::TInstallationTypes::Full, argv[2], argv[3]);
     else if (argc == 7 && std::strcmp(argv[1], "install") == 0 && std::strcmp(argv[4], "wait") == 0)
       code = RunCommand(kv::TInstallationTypes::Full, argv[2], argv[3], argv[5], argv[6]);
-    else if (argc == 4 && std::strcmp(argv[1], "client") == 0)
+    else if (argc == 6 && std::strcmp(argv[1], "install") == 0 && std::strcmp(argv[4], "made") == 0) {
+      kv::posix::FaultInjector injector;
+      HoldRightAfterTheSystemFolderIsMade(injector, argv[5]);
+      code = RunCommand(kv::TInstallationTypes::Full, argv[2], argv[3]);
+    } else if (argc == 4 && std::strcmp(argv[1], "client") == 0)
       code = RunCommand(kv::TInstallationTypes::NetworkClient, argv[2], argv[3]);
     else if (argc == 3 && std::strcmp(argv[1], "permissions") == 0) {
       const std::vector<kv::TItemNotSet> notSet = kv::SetSystemFolderPermissions(argv[2]);

@@ -2,6 +2,11 @@
 // and lists shared between users, and reports on standard output:
 //   hold-lock ROOT FOLDER JOB            locks, prints "locked" or "failed", holds
 //                                        until standard input ends, then unlocks
+//   hold-lock-at ROOT FOLDER JOB HANDOVER
+//                                        locks, prints "locked" or "failed", stands
+//                                        at the hand-over (support/hand_over_point.h)
+//                                        while another user acts, then unlocks and
+//                                        prints "unlocked"
 //   try-lock ROOT FOLDER JOB             prints "locked" or "failed"
 //   try-lock-told ROOT FOLDER JOB        the same, each message shown first
 //                                        printed after "told: "
@@ -50,6 +55,7 @@
 #include "store/job_locks.h"
 #include "store/job_opening.h"
 #include "store/job_save.h"
+#include "support/hand_over_point.h"
 
 namespace {
 
@@ -80,6 +86,20 @@ int HoldLock(int folder, int job) {
   }
   kv::TFolderAndJobCombo record = kv::test::JobRecord(folder, job);
   kv::UnlockJob(record, lock);
+  return 0;
+}
+
+int HoldLockAtHandOver(int folder, int job, const std::string& handOver) {
+  kv::FileVariable lock;
+  if (!kv::LockJob(dataRoot, folder, job, lock)) {
+    Say("failed");
+    return 1;
+  }
+  Say("locked");
+  kv::test::StandAtHandOver(handOver);
+  kv::TFolderAndJobCombo record = kv::test::JobRecord(folder, job);
+  kv::UnlockJob(record, lock);
+  Say(lock.IsOpen() ? "still open" : "unlocked");
   return 0;
 }
 
@@ -261,6 +281,7 @@ int main(int argc, char** argv) {
   const int folder = std::atoi(argv[3]);
   try {
     if (op == "hold-lock") return HoldLock(folder, std::atoi(argv[4]));
+    if (op == "hold-lock-at" && argc == 6) return HoldLockAtHandOver(folder, std::atoi(argv[4]), argv[5]);
     if (op == "try-lock") return TryLock(folder, std::atoi(argv[4]));
     if (op == "try-lock-told") {
       messages.told = true;
