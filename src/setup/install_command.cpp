@@ -131,6 +131,14 @@ bool VersionAllowsInstallation(int version) {
   return false;
 }
 
+// A new installation's system folder as made, opened within its place as
+// opened: it is at its name only while both are.
+struct MadeSystemFolder {
+  explicit MadeSystemFolder(const std::string& path) : place(path) {}
+  OpenedFolder place;
+  std::optional<OpenedFolder> folder;
+};
+
 // The system folder of a new installation, made by one mkdir in the place
 // as opened (no link followed at its last part; the folders above it are
 // the user's choice), then opened there and checked to be as just made
@@ -139,9 +147,12 @@ bool VersionAllowsInstallation(int version) {
 // folder of theirs, at its name has nothing built in it nor its rights
 // changed. A plain file at the name (what an earlier installation left) is
 // deleted first, there; anything else at the name stays, and the folder is
-// not made. False after telling why.
-bool MakeSystemFolder(const std::string& place, const std::string& target) {
-  const OpenedFolder in(place);
+// not made. The folder as made and opened, which the installation's files
+// go into; null after telling why.
+std::unique_ptr<const MadeSystemFolder> MakeSystemFolder(const std::string& place,
+                                                         const std::string& target) {
+  auto made = std::make_unique<MadeSystemFolder>(place);
+  const OpenedFolder& in = made->place;
   try {
     if (!in.Opened()) throw KvInOutError(in.WhyNotOpened(), in.OpenError());
     if (LookUpNameAt(in.Descriptor(), kSystemFolderName, target).Status().type == posix::FileType::Regular)
@@ -160,17 +171,17 @@ bool MakeSystemFolder(const std::string& place, const std::string& target) {
         "This error was unexpected, as Kelvatro verified that you have full access rights to Drive " + place +
         " before attempting to create the directory." + kBlankLine +
         "Press OK now, cancel the installation, and contact your network administrator for assistance.");
-    return false;
+    return nullptr;
   }
-  const OpenedFolder made(in, kSystemFolderName);
-  if (!made.IsAsJustMade()) {
+  made->folder.emplace(in, kSystemFolderName);
+  if (!made->folder->IsAsJustMade()) {
     ShowErrorMessage("Kelvatro has not been installed: " + JustMadeFolderReplacedText(target));
-    return false;
+    return nullptr;
   }
   // "/." ends the path in the folder itself, not in whatever stands at its
   // name. A failure shows in the write tests that follow.
-  GrantGroupAccessToPath(made.PathThroughIt() + "/.");
-  return true;
+  GrantGroupAccessToPath(made->folder->PathThroughIt() + "/.");
+  return made;
 }
 
 }  // namespace
@@ -318,6 +329,7 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
     }
   }
 
+  std::unique_ptr<const MadeSystemFolder> made;
   if (targetExists) {
     bool setPermissions = request.SetFilePermissions;
     if (!setPermissions && !TestFolderWriteAccess(target, true, false)) {
@@ -344,7 +356,8 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
   } else {
     if (!TestFolderWriteAccess(request.Place, false, true)) return {};
     if (full && !RoomForTheSystemFiles(request.Place)) return {};
-    if (!MakeSystemFolder(request.Place, target)) return {};
+    made = MakeSystemFolder(request.Place, target);
+    if (!made) return {};
   }
 
   if (request.StartMenuShortcut || request.DesktopShortcut) {
@@ -391,7 +404,7 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
     }
   }
   if (full && steps.InstallFiles) {
-    steps.InstallFiles(installed.Version, request.SourceFolder, target);
+    steps.InstallFiles(installed.Version, request.SourceFolder, target, made ? &*made->folder : nullptr);
     WriteSiteInformationOfNewSystem(target, request.SiteInformation);
   }
   // Told after a full installation; the files are in place, so the

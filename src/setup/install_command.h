@@ -61,7 +61,11 @@ struct TInstallSteps {
   // The folder the backup goes to, and the archive's name for a version text.
   std::function<std::string()> BackupFolder;
   std::function<std::string(const std::string& versionText)> BackupArchiveName;
-  std::function<void(int installedVersion, const std::string& source, const std::string& target)>
+  // made: the system folder as this installation made and opened it (null
+  // when it installs over one that stood at target): the files go into that
+  // folder, never into whatever a member has put at its name since.
+  std::function<void(int installedVersion, const std::string& source, const std::string& target,
+                     const OpenedFolder* made)>
       InstallFiles;
   // The entries it could not make (setup/shortcuts.h).
   std::function<std::vector<TEntryNotMade>(const std::string& target, const std::string& shortcutName,

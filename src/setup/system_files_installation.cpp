@@ -410,10 +410,12 @@ std::string FolderMovedWhileInstallingText(const std::string& target, const std:
 
 void InstallSystemFiles(const TInstallationContext& context, int installedVersion, const std::string& source,
                         const std::string& target) {
-  // Opened once, now that the run has checked it: every step reaches it
-  // through this, and a member who renames it away and puts a link or
-  // another folder at its name turns no step outward.
-  const OpenedFolder system(target);
+  // Opened once, now that the run has checked it (or as the run made it):
+  // every step reaches it through this, and a member who renames it away and
+  // puts a link or another folder at its name turns no step outward.
+  std::optional<OpenedFolder> openedHere;
+  if (!context.System) openedHere.emplace(target);
+  const OpenedFolder& system = context.System ? *context.System : *openedHere;
   if (!system.Opened())
     throw KvInOutError("Could not open the system folder " + target +
                            ": it is missing, or is a link, which the installation does not follow.",

@@ -57,6 +57,9 @@ struct TInstallationContext {
   // Whether the installation records its installer at its end. One that
   // puts the system under its final name afterwards records it then itself.
   bool RecordInstaller = true;
+  // The system folder as the run opened it (a new installation's, as it made
+  // it); null to open the target named.
+  const OpenedFolder* System = nullptr;
 };
 
 inline constexpr const char* kPrimaryArchiveName = "One.Morvane";

@@ -54,7 +54,8 @@ class InstallCommandTest : public ::testing::Test {
       backups.push_back(target + " -> " + folder + "/" + name);
       return backupSucceeds;
     };
-    steps.InstallFiles = [this](int version, const std::string& source, const std::string& target) {
+    steps.InstallFiles = [this](int version, const std::string& source, const std::string& target,
+                                const OpenedFolder*) {
       installs.push_back(std::to_string(version) + " " + source + " " + target);
     };
     steps.CreateShortcuts = [this](const std::string& target, const std::string& name, bool startMenu,
@@ -408,7 +409,7 @@ TEST_F(InstallCommandTest, AProgramModeTheFileSystemKeptIsTold) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + std::to_string(c.mode));
     std::filesystem::remove_all(Target());
-    steps.InstallFiles = [&](int, const std::string&, const std::string& target) {
+    steps.InstallFiles = [&](int, const std::string&, const std::string& target, const OpenedFolder*) {
       const std::string path = target + "/" + c.program;
       std::filesystem::create_directories(path.substr(0, path.rfind('/')));
       WriteFileBytes(path, "program");
@@ -434,7 +435,7 @@ TEST_F(InstallCommandTest, AProgramModeTheFileSystemKeptIsTold) {
 
   // The look itself refused: told with its reason, and the shortcuts follow.
   std::filesystem::remove_all(Target());
-  steps.InstallFiles = [](int, const std::string&, const std::string& target) {
+  steps.InstallFiles = [](int, const std::string&, const std::string& target, const OpenedFolder*) {
     std::filesystem::create_directories(target + "/Oru64");
     WriteFileBytes(target + "/Oru64/Oru64.Exe", "program");
   };
@@ -622,7 +623,7 @@ TEST_F(InstallCommandTest, AnUnwritableSystemFolderAsksForPermissions) {
 TEST_F(InstallCommandTest, AProgramStartedDuringAnInstallationOverTheSystemIsToldSo) {
   InstallVersion(172, "1.72");
   steps.HoldSystem = HoldSystemForInstallation;
-  steps.InstallFiles = [this](int, const std::string&, const std::string& target) {
+  steps.InstallFiles = [this](int, const std::string&, const std::string& target, const OpenedFolder*) {
     ScriptedUserMessages told;
     std::string dataRoot;
     EXPECT_TRUE(PerformStartupChecks({"", target}, target + "/Oru64/Oru64", dataRoot));
@@ -690,9 +691,11 @@ TEST(InstalledProgramModes, AnInstallationWhoseProgramsCannotStartIsNotCalledCom
     const std::string target = seen + "/Morvane";
     RecordingGauges gauges;
     TInstallSteps steps;
-    steps.InstallFiles = [&](int version, const std::string& source, const std::string& into) {
+    steps.InstallFiles = [&](int version, const std::string& source, const std::string& into,
+                             const OpenedFolder* made) {
       TInstallationContext context;
       context.Gauges = &gauges;
+      context.System = made;
       InstallSystemFiles(context, version, source, into);
     };
     TInstallRequest request;

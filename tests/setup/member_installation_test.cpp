@@ -389,11 +389,12 @@ TEST_F(MemberInstallation, AMemberWhoSwapsTheFolderForALinkMidRunTurnsNoInstalla
 }
 
 // A new installation into a place of the shop's with no system in it yet,
-// held right after setup made the system folder there, while another member
-// renames the new folder away and puts a folder of their own (open to all),
-// or a link to a folder of the installer's, at its name: setup builds
-// nothing in the member's folder and changes nothing in the installer's,
-// and says the folder it had just made was replaced.
+// held right after setup made the system folder there, or once it has
+// checked it and goes on to install, while another member renames the new
+// folder away and puts a folder of their own (open to all), or a link to a
+// folder of the installer's, at its name: setup builds nothing in the
+// member's folder and changes nothing in the installer's, and says the
+// folder it had made was replaced.
 TEST_F(MemberInstallation, AMembersFolderOrLinkAtTheNewSystemFoldersNameGetsNothingBuiltOrChanged) {
   const std::string own = place_ / (Installer() + " private");
   std::filesystem::create_directories(own + "/Data");
@@ -406,51 +407,70 @@ TEST_F(MemberInstallation, AMembersFolderOrLinkAtTheNewSystemFoldersNameGetsNoth
   const struct {
     const char* what;
     const char* act;  // $1: the system folder's name, $2: the installer's folder
-  } cases[] = {
+  } acts[] = {
       {"a folder of the member's", "mv \"$1\" \"$1 moved\" && mkdir \"$1\" && chmod 2777 \"$1\""},
       {"a link to a folder of the installer's", "mv \"$1\" \"$1 moved\" && ln -s \"$2\" \"$1\""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempFolder fresh;
-    ASSERT_EQ(::chmod(fresh.Path().c_str(), 0755), 0);
-    const std::string shop = fresh / "new shop";
-    ASSERT_EQ(::mkdir(shop.c_str(), 0755), 0);
-    ASSERT_EQ(::chown(shop.c_str(), ShopUsers::IdOf(Installer()), shopGroup_), 0);
-    ASSERT_EQ(::chmod(shop.c_str(), 02775), 0);
-    const std::string system = shop + "/Morvane";
-    const std::string handOver = fresh / "handover";
-    ASSERT_EQ(::mkdir(handOver.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(handOver.c_str(), 0777), 0);
-    ShopUsers::Run member;
-    const ShopUsers::Run run = RunWithMembersActAtHandOver(
-        Installer(), place_ / (Installer() + " home"), KV_TEST_HELPERS_DIR "/kv_member_setup",
-        {"install", QString::fromStdString(media_.folder.Path()), QString::fromStdString(shop), "made",
-         QString::fromStdString(handOver)},
-        handOver, "made the system folder", [&] {
-          member = ShopUsers::RunAs(
-              Member(), place_ / (Member() + " home"), "/bin/sh",
-              {"-c", c.act, "sh", QString::fromStdString(system), QString::fromStdString(own)}, 60000);
-        });
-    const std::string said = run.output;
-    EXPECT_EQ(member.exitCode, 0) << member.errors;
-    EXPECT_EQ(run.exitCode, 0) << said << run.errors;
-    EXPECT_NE(said.find("Kelvatro has not been installed: the folder " + system +
-                        " that setup had just made was moved away or replaced before setup opened it: "
-                        "another user has put something else at its name.  Nothing was built, and nothing "
-                        "there was changed."),
-              std::string::npos)
-        << said;
-    EXPECT_NE(said.find("not complete"), std::string::npos) << said;
-    EXPECT_EQ(StateOf(own), ownBefore);
-    if (std::filesystem::is_symlink(system)) continue;
-    // The member's, as they made it.
-    struct stat theirs {};
-    ASSERT_EQ(::lstat(system.c_str(), &theirs), 0);
-    EXPECT_EQ(theirs.st_uid, ShopUsers::IdOf(Member()));
-    EXPECT_EQ(theirs.st_mode & 07777, 02777u);
-    EXPECT_TRUE(std::filesystem::is_empty(system));
-  }
+  const struct {
+    const char* when;
+    QStringList hold;  // kv_member_setup's arguments after the place, before the hand-over
+    bool madeFolderOpened;
+  } moments[] = {
+      {"right after setup made the folder", {"made"}, false},
+      {"as setup goes on to install", {"wait", "Now installing; please wait..."}, true},
+  };
+  for (const auto& moment : moments)
+    for (const auto& c : acts) {
+      SCOPED_TRACE(std::string(moment.when) + ": " + c.what);
+      TempFolder fresh;
+      ASSERT_EQ(::chmod(fresh.Path().c_str(), 0755), 0);
+      const std::string shop = fresh / "new shop";
+      ASSERT_EQ(::mkdir(shop.c_str(), 0755), 0);
+      ASSERT_EQ(::chown(shop.c_str(), ShopUsers::IdOf(Installer()), shopGroup_), 0);
+      ASSERT_EQ(::chmod(shop.c_str(), 02775), 0);
+      const std::string system = shop + "/Morvane";
+      const std::string handOver = fresh / "handover";
+      ASSERT_EQ(::mkdir(handOver.c_str(), 0777), 0);
+      ASSERT_EQ(::chmod(handOver.c_str(), 0777), 0);
+      ShopUsers::Run member;
+      const ShopUsers::Run run = RunWithMembersActAtHandOver(
+          Installer(), place_ / (Installer() + " home"), KV_TEST_HELPERS_DIR "/kv_member_setup",
+          QStringList{"install", QString::fromStdString(media_.folder.Path()), QString::fromStdString(shop)} +
+              moment.hold + QStringList{QString::fromStdString(handOver)},
+          handOver, "made the system folder", [&] {
+            member = ShopUsers::RunAs(
+                Member(), place_ / (Member() + " home"), "/bin/sh",
+                {"-c", c.act, "sh", QString::fromStdString(system), QString::fromStdString(own)}, 60000);
+          });
+      const std::string said = run.output;
+      EXPECT_EQ(member.exitCode, 0) << member.errors;
+      if (moment.madeFolderOpened) {
+        // Installed into the folder it made, where that lies now, and stopped
+        // once it found it had left its name.
+        EXPECT_EQ(run.exitCode, 1) << said << run.errors;
+        EXPECT_NE(said.find("raised: Kelvatro has not been installed: the system folder " + system +
+                            " was moved or replaced while setup installed into it."),
+                  std::string::npos)
+            << said;
+      } else {
+        EXPECT_EQ(run.exitCode, 0) << said << run.errors;
+        EXPECT_NE(said.find("Kelvatro has not been installed: the folder " + system +
+                            " that setup had just made was moved away or replaced before setup opened it: "
+                            "another user has put something else at its name.  Nothing was built, and "
+                            "nothing there was changed."),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("not complete"), std::string::npos) << said;
+      }
+      EXPECT_EQ(StateOf(own), ownBefore);
+      if (std::filesystem::is_symlink(system)) continue;
+      // The member's, as they made it.
+      struct stat theirs {};
+      ASSERT_EQ(::lstat(system.c_str(), &theirs), 0);
+      EXPECT_EQ(theirs.st_uid, ShopUsers::IdOf(Member()));
+      EXPECT_EQ(theirs.st_mode & 07777, 02777u);
+      EXPECT_TRUE(std::filesystem::is_empty(system));
+    }
 }
 
 // A system whose version file its installer cannot read (mode 000), or with

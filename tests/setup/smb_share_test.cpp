@@ -195,9 +195,11 @@ TEST_F(OnAnSmbShare, AShareThatTellsNoSizeTakesAnInstallationAndAMembersEntries)
   const std::string target = root_ + "/Morvane";
   RecordingGauges gauges;
   TInstallSteps steps;
-  steps.InstallFiles = [&gauges](int version, const std::string& source, const std::string& to) {
+  steps.InstallFiles = [&gauges](int version, const std::string& source, const std::string& to,
+                                 const OpenedFolder* made) {
     TInstallationContext context;
     context.Gauges = &gauges;
+    context.System = made;
     InstallSystemFiles(context, version, source, to);
   };
   std::vector<std::string> entries;

@@ -354,10 +354,12 @@ TInstallSteps TfrmInstallOru::Steps() {
     form.exec();
     return form.SystemSuccessfullyBackedUp;
   };
-  steps.InstallFiles = [this](int version, const std::string& source, const std::string& target) {
+  steps.InstallFiles = [this](int version, const std::string& source, const std::string& target,
+                              const OpenedFolder* made) {
     TInstallationContext context;
     context.Gauges = this;
     context.AskOverwrite = [this](const std::string& path) { return AskOverwrite(path); };
+    context.System = made;
     InstallSystemFiles(context, version, source, target);
   };
   steps.CreateShortcuts = environment_.CreateShortcuts;

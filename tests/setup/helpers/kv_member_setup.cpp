@@ -91,10 +91,14 @@ int RunCommand(kv::TInstallationTypes type, const std::string& media, const std:
     return notSet;
   };
   GaugesHeldAtStep gauges(heldAtStatus, handOver);
-  steps.InstallFiles = [&gauges](int version, const std::string& source, const std::string& target) {
+  // The command's own steps ("Now installing; please wait...") hold there too.
+  steps.Status = [&gauges](const std::string& text) { gauges.Status(text); };
+  steps.InstallFiles = [&gauges](int version, const std::string& source, const std::string& target,
+                                 const kv::OpenedFolder* made) {
     kv::TInstallationContext context;
     context.Gauges = &gauges;
     context.AskOverwrite = [](const std::string&) { return kv::TOverwriteAnswer::ReplaceAll; };
+    context.System = made;
     kv::InstallSystemFiles(context, version, source, target);
   };
   const kv::TInstallOutcome outcome = kv::RunInstallCommand(request, steps);
