@@ -42,7 +42,7 @@ class NestedJobTree {
     root_ = std::filesystem::temp_directory_path() /
             ("kv_buy_list_bench_" + std::to_string(std::random_device{}()));
     kv::ForceDirectoriesWithRetries(root_.string() + "/Data");
-    kv::CreateFolderDirectory(Root(), 1);
+    kv::CreateFolderDirectoryIn(kv::OpenedFoldersFolder(Root()).folders, 1);
     for (int n = 1; n <= kItems; ++n) lines_.push_back(Beam(n));
     kv::TTypesPresent before{};
     kv::TTypesPresent all;

@@ -94,8 +94,8 @@ class DataTree {
     root_ = std::filesystem::temp_directory_path() /
             ("kv_pricing_bench_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(root_ / "Data");
-    kv::CreateFolderDirectory(Root(), 1);
-    kv::CreateFolderDirectory(Root(), 9);
+    kv::CreateFolderDirectoryIn(kv::OpenedFoldersFolder(Root()).folders, 1);
+    kv::CreateFolderDirectoryIn(kv::OpenedFoldersFolder(Root()).folders, 9);
     kv::TPriceUnitArray units{};
     units.fill(kv::puFt);
     kv::WritePriceUnitsFile(Root(), units);

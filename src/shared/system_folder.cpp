@@ -2,15 +2,19 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "platform/posix_io.h"
 #include "shared/ansi_codec.h"
 #include "shared/call_failure.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_polling.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
+#include "shared/opened_folder.h"
+#include "shared/save_in_opened_folder.h"
 #include "shared/string_routines.h"
 
 namespace kv {
@@ -42,6 +46,27 @@ int ParseVersionLine(const std::string& line) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) return 0;
   return value;
+}
+
+// The version file's three lines fit in far less; what lies beyond this is
+// no part of them.
+constexpr std::int64_t kLongestVersionFile = 64 * 1024;
+
+// The lines of a text as the file layer reads a text file's: each ends with
+// CR LF, LF or a lone CR, and the end of the text is not a line.
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
 }
 
 }  // namespace
@@ -85,37 +110,46 @@ std::string VersionCaption(const std::string& versionText) { return "64-bit Vers
 TSystemVersion ReadSystemVersion(const std::string& folder) {
   TSystemVersion result;
   if (FolderExists(folder).Absent()) return result;
-  const std::string versionFile = FindInFolderIgnoringCase(folder, kVersionFileName);
-  if (!versionFile.empty()) {
+  // Every member of the shop may rename the version file away and put a
+  // link at its name, leading to a file of another user's: the folder is
+  // opened once and the file read through it, with no link followed at its
+  // name, and a folder that cannot be opened so is told, not passed over.
+  const OpenedFolder system(folder);
+  if (!system.Opened())
+    throw KvInOutError("The folder " + folder + " could not be opened: " + system.WhyNotOpened(),
+                       system.OpenError());
+  const std::string found = FindInFolderIgnoringCase(system.PathThroughIt(), kVersionFileName);
+  if (!found.empty()) {
     // A version file that cannot be read is no answer: taken for "no
     // system", setup would build a new data tree over the shop's. So the
-    // failure is raised, naming the file; and a folder, a pipe or a device
-    // in its place (which a read would block on, or never read) is told so.
-    const NameLook look = LookUpName(versionFile, true);
+    // failure is raised, naming the file; and a folder, a link, a pipe or a
+    // device in its place (which a read would block on, or never read) is
+    // told so.
+    const std::string name = FileNameOfPath(found);
+    const std::string versionFile = system.Path() + "/" + name;
+    const NameLook look = LookUpNameAt(system.Descriptor(), name, versionFile);
     if (look.Present() && look.Status().type != posix::FileType::Regular) {
-      const bool folderThere = look.IsFolder();
+      const posix::FileType type = look.Status().type;
       throw KvInOutError("The file " + versionFile + " cannot be read: it is " +
-                             (folderThere ? "a folder" : "not a plain file") +
+                             (type == posix::FileType::Directory ? "a folder"
+                              : type == posix::FileType::Link    ? "a link, which is not followed"
+                                                                 : "not a plain file") +
                              ", not the system's version file.",
-                         folderThere ? EISDIR : EINVAL);
+                         type == posix::FileType::Directory ? EISDIR
+                         : type == posix::FileType::Link    ? ELOOP
+                                                            : EINVAL);
     }
-    FileVariable file(FileKind::Text);
-    AssignFile(file, versionFile);
-    ResetTextWithRetries(file);
-    try {
-      std::string line;
-      if (ReadTextLine(file, line)) result.Version = ParseVersionLine(line);
-      if (ReadTextLine(file, line)) result.VersionText = line;
-      if (ReadTextLine(file, line)) result.ReleaseText = line;
-    } catch (...) {
-      CloseFileIgnoringErrors(file);
-      throw;
-    }
-    CloseTextFileWithRetries(file);
+    const std::optional<std::string> text =
+        ReadFileStartInFolderAt(system.Descriptor(), system.Path(), name, kLongestVersionFile);
+    if (!text) return result;
+    const std::vector<std::string> lines = TextLines(*text);
+    if (!lines.empty()) result.Version = ParseVersionLine(lines[0]);
+    if (lines.size() > 1) result.VersionText = lines[1];
+    if (lines.size() > 2) result.ReleaseText = lines[2];
     return result;
   }
   for (const auto& marker : kOlderReleaseMarkers) {
-    if (!FindInFolderIgnoringCase(folder, marker.name).empty()) {
+    if (!FindInFolderIgnoringCase(system.PathThroughIt(), marker.name).empty()) {
       result.Version = marker.version;
       break;
     }

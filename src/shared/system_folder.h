@@ -24,10 +24,13 @@ std::string VersionCaption(const std::string& versionText);
 // Version 0 and empty texts when the folder does not exist. Without a version
 // file the version is that of the first marker file of an older release found
 // in the folder (see system_folder.cpp), else 0. A first line that is not a
-// whole number gives version 0. A version file that cannot be read (another
-// user's of mode 000, a folder of that name) raises KvError naming it, after
-// the retries of the file layer for a failure that can pass: it is a system
-// whose version is not known, never "no system".
+// whole number gives version 0. The file is read through the folder opened
+// once, with no link followed at its name or at the folder's. A version file
+// that cannot be read (another user's of mode 000, a folder or a link of
+// that name) raises KvError naming it, and a folder that cannot be opened
+// so (a link at its name) raises naming the folder, after the retries of the
+// file layer for a failure that can pass: it is a system whose version is
+// not known, never "no system".
 TSystemVersion ReadSystemVersion(const std::string& folder);
 int ReadSystemVersion(const std::string& folder, std::string& versionText, std::string& releaseText);
 

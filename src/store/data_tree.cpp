@@ -77,29 +77,6 @@ OpenedFolderBelowData::OpenedFolderBelowData(const std::string& dataRoot, const 
   RaiseUnlessOpenedBelowData(folder_);
 }
 
-void CreateFolderDirectory(const std::string& dataRoot, int folderNumber) {
-  const std::string path = GetFolderDirectory(dataRoot, folderNumber);
-  if (FolderExists(path).Absent()) {
-    try {
-      CreateDirectoryVerified(path);
-    } catch (const KvError&) {
-      ShowErrorMessage("Could not create directory " + path + ".");
-      throw;
-    }
-  }
-  const std::string listFailed = JobListNotCreatedText(path);
-  int code = kFileOpenDone;
-  try {
-    code = CreateEmptyJobDirectory(dataRoot, folderNumber);
-  } catch (const KvError&) {
-    ShowErrorMessage(listFailed);
-    throw;
-  }
-  // The open failure has been shown already; the caller still must not take
-  // a folder without a job list for a made one.
-  if (code != kFileOpenDone) throw KvInOutError(listFailed);
-}
-
 void CreateFolderDirectoryIn(const OpenedFolder& dataFolders, int folderNumber) {
   const std::string name = FileNameOfPath(GetFolderDirectory("", folderNumber));
   const std::string path = dataFolders.Path() + "/" + name;
@@ -121,13 +98,6 @@ void CreateFolderDirectoryIn(const OpenedFolder& dataFolders, int folderNumber) 
     ShowErrorMessage(JobListNotCreatedText(path));
     throw;
   }
-}
-
-int CreateEmptyJobDirectory(const std::string& dataRoot, int folderNumber) {
-  FileVariable file;
-  const int code = WriteJobDirectory(file, EmptyJobList(), dataRoot, folderNumber, false, true);
-  if (code != kFileOpenDone) ShowFileOpenError(kJobListName, code, true);
-  return code;
 }
 
 void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {

@@ -12,15 +12,13 @@
 
 namespace kv {
 
-// Creates the folder directory when it is missing and writes its empty job
-// list. A directory that cannot be created shows "Could not create directory
-// <path>." and raises; a job list that cannot be written raises too, after
-// its own message.
-void CreateFolderDirectory(const std::string& dataRoot, int folderNumber);
-// The same in the folder of data folders (<root>/Data) as opened, for a run
-// that works in it while other members may write it (setup's new data
-// tree): the directory made where missing, never through a link at its
-// name, and its job list saved through the directory opened beneath.
+// Creates the folder directory in the folder of data folders (<root>/Data)
+// as opened, for a run that works in it while other members may write it
+// (setup's new data tree, a new folder): the directory made where missing,
+// never through a link at its name, and its empty job list saved through
+// the directory opened beneath. A directory that cannot be made shows
+// "Could not create directory <path>." and raises; a job list that cannot
+// be written raises too, after its own message.
 // Raises KvFolderMovedError, after no message, once either folder no longer
 // stands at its name.
 void CreateFolderDirectoryIn(const OpenedFolder& dataFolders, int folderNumber);
@@ -62,11 +60,6 @@ class OpenedFolderBelowData {
 // KvFolderMovedError, naming it, when nothing or no folder stood at a name
 // on the way, KvInOutError with the open's error otherwise.
 void RaiseUnlessOpenedBelowData(const OpenedFolder& folder);
-
-// Writes a job list of 9999 free slots. An open that fails shows the file
-// layer's open-error message for "Directry" and returns the open code
-// (0 when written); a failure of the write itself is raised.
-int CreateEmptyJobDirectory(const std::string& dataRoot, int folderNumber);
 
 // Makes the directory of a free folder slot ready for a new folder: an empty
 // job list and nothing else. What an earlier folder of the slot left there

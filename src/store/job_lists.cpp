@@ -1,14 +1,19 @@
 #include "store/job_lists.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
+#include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_opened_folder.h"
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
+#include "store/data_tree.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -21,20 +26,48 @@ constexpr std::int64_t kLargestReadableList = 64 * 1024 * 1024;
 // Writes of the list that a crash or a failure cut short left their
 // temporary files beside it. Whoever holds the list may clear them: no
 // writer of the list is at work meanwhile, and one that is (a writer that
-// never held the list holds its own temporary file) keeps its file.
-// reachedThrough: a path that leads to the list's folder (empty: the
-// folder by the list's own path).
-void RemoveAbandonedListTemporaries(const std::string& path, const std::string& reachedThrough) {
+// never held the list holds its own temporary file) keeps its file. They
+// are deleted through the list's folder as opened (opened says how; none:
+// it could not be opened so), and only where the list at its name there is
+// the very file held: another member may have renamed the folder away and
+// put a link, or a folder of theirs, at its name, and nothing is deleted
+// where that leads. Nothing is raised: what is not cleared stays for later.
+using FolderOpener = std::function<std::shared_ptr<const OpenedFolder>()>;
+
+void RemoveAbandonedListTemporaries(const FileVariable& held, const std::string& path,
+                                    const FolderOpener& opened) {
   const std::size_t slash = path.rfind('/');
-  const std::string folder = !reachedThrough.empty()      ? reachedThrough
-                             : slash == std::string::npos ? "."
-                                                          : path.substr(0, slash);
   const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-  RemoveAbandonedTemporaryFiles(folder, [&leaf](const std::string& savedName) { return savedName == leaf; });
+  std::shared_ptr<const OpenedFolder> folder;
+  try {
+    folder = opened();
+  } catch (const KvError&) {
+    return;
+  }
+  if (!folder || !folder->Opened()) return;
+  posix::FileStatus list;
+  posix::FileStatus atName;
+  if (!posix::StatusOfDescriptor(held.Handle(), list).Ok() ||
+      !posix::StatusAt(folder->Descriptor(), leaf, false, atName).Ok() || atName.device != list.device ||
+      atName.inode != list.inode)
+    return;
+  RemoveAbandonedSavesInFolderAt(folder->Descriptor(), folder->Path(), leaf);
+}
+
+// The folder at path (a path through a folder's descriptor, or one the user
+// chose: the data root), opened with no link followed at its name.
+FolderOpener FolderAt(const std::string& path) {
+  return [path] { return std::make_shared<const OpenedFolder>(path); };
+}
+
+// The list's folder of path by its own name: the folder above opened so.
+std::string FolderOfList(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 int ReadListFile(FileVariable& file, const std::string& path, bool keepOpen, std::vector<std::string>& names,
-                 int& usedCount, int& freeCount, const std::string& reachedThrough = {}) {
+                 int& usedCount, int& freeCount, const FolderOpener& folderOfList) {
   const int code =
       keepOpen ? OpenFileExclusively(path, 1, false, false, file) : OpenFileForSharedReading(path, 1, file);
   if (code != kFileOpenDone) return code;
@@ -53,7 +86,7 @@ int ReadListFile(FileVariable& file, const std::string& path, bool keepOpen, std
     throw;
   }
   names = DecodeListSlotNames(bytes, usedCount, freeCount);
-  if (keepOpen) RemoveAbandonedListTemporaries(path, reachedThrough);
+  if (keepOpen) RemoveAbandonedListTemporaries(file, path, folderOfList);
   return kFileOpenDone;
 }
 
@@ -103,6 +136,21 @@ void SortByName(std::vector<Record>& records) {
   }
 }
 
+int ReadJobList(FileVariable& file, const std::string& listPath, TJobList& jobs, int& usedCount,
+                int& freeCount, bool keepOpen, const FolderOpener& folderOfList) {
+  std::vector<std::string> names;
+  const int code = ReadListFile(file, listPath, keepOpen, names, usedCount, freeCount, folderOfList);
+  if (code != kFileOpenDone) return code;
+  jobs.assign(kListSlotCount, TJob{});
+  for (int slot = 1; slot <= kListSlotCount; ++slot) {
+    TJob& job = jobs[static_cast<std::size_t>(slot - 1)];
+    job.Name = std::move(names[static_cast<std::size_t>(slot - 1)]);
+    job.Index = slot;
+    job.FilenameSuffix = GetJobFileSuffix(slot);
+  }
+  return kFileOpenDone;
+}
+
 }  // namespace
 
 std::vector<std::string> DecodeListSlotNames(std::string_view bytes, int& usedCount, int& freeCount) {
@@ -149,7 +197,8 @@ std::string EncodeListSlotNames(const std::vector<std::string>& names) {
 int ReadFolderList(FileVariable& file, const std::string& dataRoot, TFolderList& folders, int& usedCount,
                    int& freeCount, bool keepOpen) {
   std::vector<std::string> names;
-  const int code = ReadListFile(file, GetFolderListPath(dataRoot), keepOpen, names, usedCount, freeCount);
+  const int code = ReadListFile(file, GetFolderListPath(dataRoot), keepOpen, names, usedCount, freeCount,
+                                FolderAt(dataRoot));
   if (code != kFileOpenDone) return code;
   folders.assign(kListSlotCount, TFolder{});
   for (int slot = 1; slot <= kListSlotCount; ++slot) {
@@ -163,23 +212,22 @@ int ReadFolderList(FileVariable& file, const std::string& dataRoot, TFolderList&
 
 int ReadJobDirectory(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,
                      int& usedCount, int& freeCount, bool keepOpen, const std::string& folderReachedThrough) {
-  return ReadJobListAt(file, GetJobDirectoryPath(dataRoot, folderNumber), jobs, usedCount, freeCount,
-                       keepOpen, folderReachedThrough);
+  // By its name, the folder is opened from the data root with no link
+  // followed at any name on the way (the folder of folders' or its own).
+  const std::string folder = GetFolderDirectory(dataRoot, folderNumber);
+  const FolderOpener opened =
+      !folderReachedThrough.empty() ? FolderAt(folderReachedThrough) : [dataRoot, folder] {
+        const auto below = std::make_shared<const OpenedFolderBelowData>(dataRoot, folder);
+        return std::shared_ptr<const OpenedFolder>(below, &below->Folder());
+      };
+  return ReadJobList(file, GetJobDirectoryPath(dataRoot, folderNumber), jobs, usedCount, freeCount, keepOpen,
+                     opened);
 }
 
 int ReadJobListAt(FileVariable& file, const std::string& listPath, TJobList& jobs, int& usedCount,
                   int& freeCount, bool keepOpen, const std::string& folderReachedThrough) {
-  std::vector<std::string> names;
-  const int code = ReadListFile(file, listPath, keepOpen, names, usedCount, freeCount, folderReachedThrough);
-  if (code != kFileOpenDone) return code;
-  jobs.assign(kListSlotCount, TJob{});
-  for (int slot = 1; slot <= kListSlotCount; ++slot) {
-    TJob& job = jobs[static_cast<std::size_t>(slot - 1)];
-    job.Name = std::move(names[static_cast<std::size_t>(slot - 1)]);
-    job.Index = slot;
-    job.FilenameSuffix = GetJobFileSuffix(slot);
-  }
-  return kFileOpenDone;
+  return ReadJobList(file, listPath, jobs, usedCount, freeCount, keepOpen,
+                     FolderAt(folderReachedThrough.empty() ? FolderOfList(listPath) : folderReachedThrough));
 }
 
 int WriteFolderList(FileVariable& file, const TFolderList& folders, const std::string& dataRoot,

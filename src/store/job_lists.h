@@ -42,13 +42,18 @@ bool ListNameIsStorable(std::string_view name);
 // valid only for 0. With keepOpen and code 0 the file stays open and held in
 // `file` for the writer; the caller closes it when it decides not to write.
 // A keepOpen read also removes the temporary files that writes of the list
-// cut short left beside it (those nobody holds).
+// cut short left beside it (those nobody holds), through the list's folder
+// opened with no link followed at its name (a data folder's: at none from
+// the data root on) and only where the list at its name there is the one
+// held: nothing where a link or a folder another member put at the name
+// leads.
 int ReadFolderList(FileVariable& file, const std::string& dataRoot, TFolderList& folders, int& usedCount,
                    int& freeCount, bool keepOpen);
 // folderReachedThrough: where a keepOpen read removes the temporaries, a
 // path that leads to the folder itself (a run that opened the folder gives
 // the one through its descriptor, so that nothing is deleted where another
-// member's link at the folder's name leads); empty: the list's own folder.
+// member's link at the folder's name leads); empty: the folder opened from
+// the data root by its name.
 int ReadJobDirectory(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,
                      int& usedCount, int& freeCount, bool keepOpen,
                      const std::string& folderReachedThrough = {});

@@ -1,13 +1,16 @@
 #include "store/site_info.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
-#include "shared/atomic_file_save.h"
-#include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
+#include "shared/opened_folder.h"
+#include "shared/save_in_opened_folder.h"
 #include "shared/string_routines.h"
+#include "store/data_tree.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -63,31 +66,31 @@ TOruSystemInfo ParseSiteInformationText(std::string_view text) {
 
 bool ReadSiteInformation(const std::string& dataRoot, TOruSystemInfo& info) {
   info = TOruSystemInfo{};
-  const std::string path = SiteInformationFileName(dataRoot);
-  if (FileExists(path).Absent()) return false;
-  FileVariable file;
+  // Read through the data root as opened, with no link followed at the
+  // file's name: a member who renames the file away and puts a link there
+  // gets nothing of another user's read as the shop's.
+  const OpenedFolder root(dataRoot);
+  if (!root.Opened()) return false;
+  std::optional<std::string> text;
   try {
-    AssignFile(file, path);
-    ScopedOpenMode mode(kOpenModeRead);
-    Reset(file, 1);
-    const std::int64_t size = FileSize(file);
-    if (size > kLargestReadableSiteFile) {
-      CloseFileIgnoringErrors(file);
-      return false;
-    }
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (size > 0) BlockReadExactly(file, text.data(), size);
-    CloseFileIgnoringErrors(file);
-    info = ParseSiteInformationText(text);
-    return true;
+    text = ReadFileStartInFolderAt(root.Descriptor(), root.Path(),
+                                   FileNameOfPath(SiteInformationFileName(dataRoot)),
+                                   kLargestReadableSiteFile + 1);
   } catch (const KvError&) {
-    CloseFileIgnoringErrors(file);
     return false;
   }
+  if (!text || static_cast<std::int64_t>(text->size()) > kLargestReadableSiteFile) return false;
+  info = ParseSiteInformationText(*text);
+  return true;
 }
 
 void WriteSiteInformation(const std::string& dataRoot, const TOruSystemInfo& info) {
-  SaveFileAtomically(SiteInformationFileName(dataRoot), SiteInformationText(info));
+  // Through the data root as opened, which must still stand at its name at
+  // each step, so that nothing is written where a link put there leads.
+  const OpenedFolder root(dataRoot);
+  RaiseUnlessOpenedBelowData(root);
+  SaveFileInFolderAt(root.Descriptor(), root.Path(), FileNameOfPath(SiteInformationFileName(dataRoot)),
+                     SiteInformationText(info), [&root] { root.StopUnlessAtItsName(); });
 }
 
 }  // namespace kv

@@ -22,10 +22,15 @@ namespace kv {
 std::string SiteInformationText(const TOruSystemInfo& info);
 TOruSystemInfo ParseSiteInformationText(std::string_view text);
 
-// Reads the data root's file; false (and every field empty) when it does not
-// exist or cannot be read.
+// Reads the data root's file through the data root as opened; false (and
+// every field empty) when it does not exist or cannot be read, and when a
+// link or anything but a plain file stands at its name, which is not
+// followed.
 bool ReadSiteInformation(const std::string& dataRoot, TOruSystemInfo& info);
-// Replaces the file whole and crash-safe; raises the file layer's failure.
+// Replaces the file whole and crash-safe, through the data root as opened;
+// raises the file layer's failure, and KvFolderMovedError, naming the data
+// root, when it cannot be opened for a link or nothing at its name or no
+// longer stands there before a step of the save (nothing is written then).
 void WriteSiteInformation(const std::string& dataRoot, const TOruSystemInfo& info);
 
 }  // namespace kv

@@ -15,6 +15,7 @@
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "store/open_job.h"
+#include "support/folder_directory.h"
 #include "support/material_lines.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -34,7 +35,7 @@ class BuyListFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ForceDirectoriesWithRetries(root_.Path() + "/Data");
-    CreateFolderDirectory(root_.Path(), kFolder);
+    test::CreateFolderDirectory(root_.Path(), kFolder);
     job_.RootDir = root_.Path();
     job_.FolderAndJobSlots[kOpenJobSlot].Folder.Index = kFolder;
     job_.FolderAndJobSlots[kOpenJobSlot].Job.Index = kJob;

@@ -23,6 +23,7 @@
 #include "store/metric_values.h"
 #include "support/error_message_of.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/stat_fault_sweep.h"
 #include "support/temp_folder.h"
 
@@ -101,7 +102,7 @@ class BuyListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ForceDirectoriesWithRetries(Root() + "/Data");
-    CreateFolderDirectory(Root(), kFolder);
+    test::CreateFolderDirectory(Root(), kFolder);
   }
 
   std::string Root() const { return root_.Path(); }

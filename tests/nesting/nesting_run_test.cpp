@@ -19,6 +19,7 @@
 #include "store/job_locks.h"
 #include "support/error_message_of.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 
 namespace kv::test {
 namespace {
@@ -191,7 +192,7 @@ class SourceRulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ForceDirectoriesWithRetries(root.Path() + "/Data");
-    CreateFolderDirectory(root.Path(), kStockFolder);
+    test::CreateFolderDirectory(root.Path(), kStockFolder);
     openJob.RootDir = root.Path();
   }
   void TearDown() override { ReleaseStockListSlots(openJob); }

@@ -9,6 +9,7 @@
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "store/material_item.h"
+#include "support/folder_directory.h"
 
 namespace kv::test {
 
@@ -35,7 +36,7 @@ inline void WriteSortJob(const std::string& root, int folder, int job, std::vect
                          char dimensionSystem = 'E') {
   if (FileExists(GetFolderDirectory(root, folder)).Absent()) {
     ForceDirectoriesWithRetries(root + "/Data");
-    CreateFolderDirectory(root, folder);
+    test::CreateFolderDirectory(root, folder);
   }
   TTypesPresent before{};
   TTypesPresent all;

@@ -18,6 +18,7 @@
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -74,7 +75,7 @@ class EntryOrderReportTest : public ::testing::Test {
     open.Job.Name = "WAREHOUSE";
     job.OruSystemInfo.CompanyName = "ACME STEEL";
     ForceDirectoriesWithRetries(root.Path() + "/Data");
-    CreateFolderDirectory(root.Path(), kFolder);
+    test::CreateFolderDirectory(root.Path(), kFolder);
     // Held as the program holds the job it opened: its writers ask.
     EXPECT_TRUE(
         LockJob(root.Path(), kFolder, kJob, job.JobLockFiles[kOpenJobSlot], job.JobLockMarks[kOpenJobSlot]));

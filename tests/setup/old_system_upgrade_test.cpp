@@ -17,6 +17,7 @@
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/kill_at_call.h"
 #include "support/scripted_user_messages.h"
 
@@ -152,7 +153,7 @@ TEST_F(OldSystemUpgradeTest, VersionBandsDecideWhatIsTouched) {
   FileVariable file(FileKind::Untyped);
   std::filesystem::create_directories(root / "Data");
   ASSERT_EQ(WriteFolderList(file, folders, root.Path(), false, true), 0);
-  CreateFolderDirectory(root.Path(), 1);
+  test::CreateFolderDirectory(root.Path(), 1);
   UpgradeOldSystemData(context, 160, media.folder.Path(), root.Path());
   EXPECT_EQ(ReadFileBytes(root / "Estimate.Def"), TwentyTwoPriceUnits());  // from 12.5 on untouched
   EXPECT_TRUE(Exists(root / "OruUsers/ann_0000ABCD/StateInfo.Ini"));       // from 12.4 on kept
@@ -188,7 +189,7 @@ void LayOutOldSystem(const std::string& root, int version) {
     FileVariable file(FileKind::Untyped);
     std::filesystem::create_directories(root + "/Data");
     ASSERT_EQ(WriteFolderList(file, folders, root, false, true), 0);
-    CreateFolderDirectory(root, 1);
+    test::CreateFolderDirectory(root, 1);
     std::vector<std::string> names(kListSlotCount);
     names[0] = "Good";
     const std::string folder = GetFolderDirectory(root, 1);

@@ -49,6 +49,7 @@
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/required_tools.h"
 #include "support/run_as_nobody.h"
 #include "support/scoped_environment.h"
@@ -259,7 +260,7 @@ TEST_F(OnAnSmbShare, AnotherUsersMountIsLeftOutForTheRealReason) {
 // while held, and closed: the lock file goes, nothing is left beside.
 TEST_F(OnAnSmbShare, AJobIsSavedAndItsListWrittenAndItsLockGoes) {
   ForceDirectoriesWithRetries(root_ + "/Data");
-  CreateFolderDirectory(root_, kFolder);
+  test::CreateFolderDirectory(root_, kFolder);
   FileVariable lock;
   ASSERT_TRUE(LockJob(root_, kFolder, 1, lock));
   TMaterialList lines = SampleJobLines();
@@ -358,7 +359,7 @@ TEST_F(OnAnSmbShare, ARestoreWhileAnotherComputerHoldsAJobIsRefusedAndChangesNot
 // delete a file while it is open: each is let go before it is deleted.
 TEST_F(OnAnSmbShare, TemporaryFilesOfKilledSavesGoAtTheNextOpening) {
   ForceDirectoriesWithRetries(root_ + "/Data");
-  CreateFolderDirectory(root_, kFolder);
+  test::CreateFolderDirectory(root_, kFolder);
   int killsThatLeftTemporaryFiles = 0;
   for (int rename = 1; rename <= 3; ++rename) {
     SCOPED_TRACE("killed before rename " + std::to_string(rename));

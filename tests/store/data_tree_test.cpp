@@ -21,6 +21,7 @@
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -95,7 +96,7 @@ class DataTreeTest : public ::testing::Test {
 
 TEST_F(DataTreeTest, CreatedFolderHasAnAllFreeJobList) {
   test::ScriptedUserMessages messages;
-  CreateFolderDirectory(root_.Path(), 7);
+  test::CreateFolderDirectory(root_.Path(), 7);
   const std::string list = GetJobDirectoryPath(root_.Path(), 7);
   EXPECT_EQ(list, root_.Path() + "/Data/Data_0007/Directry");
   EXPECT_EQ(test::ReadFileBytes(list), AllFree());
@@ -112,7 +113,7 @@ TEST_F(DataTreeTest, CreatedFolderHasAnAllFreeJobList) {
   EXPECT_FALSE(file.IsOpen());
 
   // Creating it again keeps the folder and starts its list afresh.
-  CreateFolderDirectory(root_.Path(), 7);
+  test::CreateFolderDirectory(root_.Path(), 7);
   EXPECT_EQ(test::ReadFileBytes(list), AllFree());
   EXPECT_TRUE(messages.Shown().empty());
 }
@@ -120,16 +121,16 @@ TEST_F(DataTreeTest, CreatedFolderHasAnAllFreeJobList) {
 TEST_F(DataTreeTest, FolderThatCannotBeMadeIsReportedAndRaised) {
   test::ScriptedUserMessages messages;
   messages.AnswerAllWithDefault();
-  // A file where the Data directory should be.
-  const test::TempFolder other;
-  test::WriteFileBytes(other / "Data", "not a folder");
-  EXPECT_THROW(CreateFolderDirectory(other.Path(), 3), KvError);
+  // A file where the folder's directory should be.
+  test::WriteFileBytes(root_ / "Data/Data_0003", "not a folder");
+  const OpenedFoldersFolder opened(root_.Path());
+  EXPECT_THROW(CreateFolderDirectoryIn(opened.folders, 3), KvError);
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0], "Could not create directory " + other.Path() + "/Data/Data_0003.");
+  EXPECT_EQ(messages.Texts()[0], "Could not create directory " + root_.Path() + "/Data/Data_0003.");
 }
 
 TEST_F(DataTreeTest, JobListThatCannotBeWrittenFailsTheFolderCreation) {
-  CreateFolderDirectory(root_.Path(), 5);
+  test::CreateFolderDirectory(root_.Path(), 5);
   FileVariable held;
   TJobList jobs;
   int used = 0;
@@ -140,20 +141,20 @@ TEST_F(DataTreeTest, JobListThatCannotBeWrittenFailsTheFolderCreation) {
   messages.AnswerAllWithDefault();
   const std::string dir = GetFolderDirectory(root_.Path(), 5);
   try {
-    CreateFolderDirectory(root_.Path(), 5);
+    const OpenedFoldersFolder opened(root_.Path());
+    CreateFolderDirectoryIn(opened.folders, 5);
     FAIL() << "a folder without its job list was taken for made";
   } catch (const KvError& error) {
-    EXPECT_EQ(error.Message(), "The " + dir +
-                                   " folder was successfully created, but an attempt to create the initial "
-                                   "directory file within " +
-                                   dir + " failed.");
+    // The save's failure, naming the list.
+    EXPECT_NE(error.Message().find("The file " + dir + "/Directry could not be saved."), std::string::npos)
+        << error.Message();
   }
-  // One message for the one failure: the list is in use.
+  // One message for the one failure: the folder made, its list not.
   ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0],
-            "An error occurred when trying to open the file Directry.\r\n\r\nThe file is currently being "
-            "accessed by "
-            "another user or application.\r\n");
+  EXPECT_EQ(messages.Texts()[0], "The " + dir +
+                                     " folder was successfully created, but an attempt to create the initial "
+                                     "directory file within " +
+                                     dir + " failed.");
   CloseFileWithRetries(held);
 }
 
@@ -355,7 +356,7 @@ TEST(ListSort, NaturalOrderCaseIgnoredFreeSlotsFirst) {
 
 TEST_F(DataTreeTest, StillExistsChecksCompareTheExactName) {
   WriteFolders({"Shop", "Yard"});
-  CreateFolderDirectory(root_.Path(), 2);
+  test::CreateFolderDirectory(root_.Path(), 2);
   TJobList jobs(kListSlotCount);
   jobs[11].Name = "Job A";
   FileVariable file;
@@ -462,7 +463,7 @@ TEST(SelectedJob, ListBoxGivesTheNumberOfTheSelectedItemOrZero) {
 }
 
 TEST_F(DataTreeTest, EnterFolderDirectoryMakesItCurrent) {
-  CreateFolderDirectory(root_.Path(), 4);
+  test::CreateFolderDirectory(root_.Path(), 4);
   const std::string before = QDir::currentPath().toStdString();
   TFolder folder;
   folder.WorkingDirectory = GetFolderDirectory(root_.Path(), 4);

@@ -19,6 +19,7 @@
 #include "store/material_types.h"
 #include "store/site_info.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/scripted_user_messages.h"
 #include "support/stat_fault_sweep.h"
 #include "support/temp_folder.h"
@@ -30,8 +31,8 @@ class JobFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ForceDirectoriesWithRetries(root_.Path() + "/Data");
-    CreateFolderDirectory(root_.Path(), 7);
-    CreateFolderDirectory(root_.Path(), 8);
+    test::CreateFolderDirectory(root_.Path(), 7);
+    test::CreateFolderDirectory(root_.Path(), 8);
   }
 
   std::string Dir(int folder = 7) const { return GetFolderDirectory(root_.Path(), folder); }

@@ -12,6 +12,7 @@
 #include "store/data_tree.h"
 #include "store/job_lists.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -22,7 +23,7 @@ TEST(JobListContention, ConcurrentCreatorsLoseAndDuplicateNothing) {
   test::TempFolder root;
   test::FakeSleeper sleeper;
   ForceDirectoriesWithRetries(root.Path() + "/Data");
-  CreateFolderDirectory(root.Path(), 3);
+  test::CreateFolderDirectory(root.Path(), 3);
 
   constexpr int kCreators = 4;
   constexpr int kJobsEach = 25;

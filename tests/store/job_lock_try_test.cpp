@@ -13,6 +13,7 @@
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/hold_taker_process.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -45,7 +46,7 @@ TEST(JobLockTry, ALockTestThatFailsLeavesTheClaimToTheProcessThatHoldsIt) {
   test::ScriptedUserMessages messages;
   messages.AnswerAllWithDefault();
   ForceDirectoriesWithRetries(root.Path() + "/Data");
-  CreateFolderDirectory(root.Path(), 7);
+  test::CreateFolderDirectory(root.Path(), 7);
   const std::string path = JobLockFilePathUnder(root.Path(), 7, 12);
 
   test::HoldTakerProcess other("lock", path);

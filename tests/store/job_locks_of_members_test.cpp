@@ -17,6 +17,7 @@
 #include "store/job_files.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/members_link_at_every_call.h"
 #include "support/required_tools.h"
 #include "support/run_held_at_hand_over.h"
@@ -38,7 +39,7 @@ TEST(JobLocksOfMembers, AMembersFileAtTheLocksNameIsToldWithItsOwner) {
   const std::string root = place / "Shop";
   ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
   ASSERT_EQ(::mkdir((root + "/Data").c_str(), 0755), 0);
-  CreateFolderDirectory(root, 7);
+  test::CreateFolderDirectory(root, 7);
   WriteEmptyJobTypes(root, 7, 1, 'E');
   GiveTreeToShop(root, ShopUsers::IdOf(users.First()), users.GroupId());
   const std::string lock = JobLockFilePathUnder(root, 7, 1);
@@ -116,7 +117,7 @@ TEST(JobLocksOfMembers, AMembersLinkAtTheJobsFolderGetsNoClaimAndIsToldWithItsOw
     const std::string shared = place / "Shared";
     const std::string root = shared + "/Shop";
     fs::create_directories(GetFolderDirectory(root, 7));
-    CreateFolderDirectory(root, 7);
+    test::CreateFolderDirectory(root, 7);
     WriteEmptyJobTypes(root, 7, 1, 'E');
     GiveTreeToShop(shared, 0, users.GroupId());
 

@@ -25,6 +25,7 @@
 #include "store/job_paths.h"
 #include "store/open_job.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/hold_taker_process.h"
 #include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
@@ -56,7 +57,7 @@ TEST(JobLocksOnAShopsShare, AJobOpenOnOneComputerIsInUseOnTheOther) {
   here.RootDir = share.Path() + "/Shop";
   there.RootDir = share.SecondClientPath() + "/Shop";
   ForceDirectoriesWithRetries(here.RootDir + "/Data");
-  CreateFolderDirectory(here.RootDir, 7);
+  test::CreateFolderDirectory(here.RootDir, 7);
   WriteEmptyJobTypes(here.RootDir, 7, 1, 'E');
 
   FileVariable heldHere, heldThere;
@@ -112,7 +113,7 @@ TEST(JobLocksOnAShopsShare, AServerGoneIsToldAsAFailureNamingThePlaceNeverInUseN
   here.RootDir = share.Path() + "/Shop";
   there.RootDir = share.SecondClientPath() + "/Shop";
   ForceDirectoriesWithRetries(here.RootDir + "/Data");
-  CreateFolderDirectory(here.RootDir, 7);
+  test::CreateFolderDirectory(here.RootDir, 7);
   WriteEmptyJobTypes(here.RootDir, 7, 1, 'E');
   FileVariable held;
   HeldLockFileMark mark;

@@ -22,6 +22,7 @@
 #include "store/folder_restore_lock.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/members_link_at_every_call.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -57,7 +58,7 @@ class JobLocksTest : public ::testing::Test {
   void SetUp() override {
     test::ScriptedUserMessages quiet;
     ForceDirectoriesWithRetries(root_.Path() + "/Data");
-    CreateFolderDirectory(root_.Path(), 7);
+    test::CreateFolderDirectory(root_.Path(), 7);
   }
 
   QStringList Args(const QString& op, int job) const {

@@ -22,6 +22,7 @@
 #include "store/shipping_history_fixture.h"
 #include "support/error_message_of.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/scripted_user_messages.h"
 #include "support/stat_fault_sweep.h"
 #include "support/temp_folder.h"
@@ -72,8 +73,8 @@ class JobMergeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ForceDirectoriesWithRetries(root_.Path() + "/Data");
-    CreateFolderDirectory(root_.Path(), 7);
-    CreateFolderDirectory(root_.Path(), 8);
+    test::CreateFolderDirectory(root_.Path(), 7);
+    test::CreateFolderDirectory(root_.Path(), 8);
   }
 
   std::string Root() const { return root_.Path(); }
@@ -245,7 +246,7 @@ TEST_F(JobMergeTest, HistoriesKeptDroppedOrInheritedAndShippedMarkConflicts) {
     SCOPED_TRACE(c.what);
     // Each case in a folder of its own.
     ++folder;
-    CreateFolderDirectory(Root(), folder);
+    test::CreateFolderDirectory(Root(), folder);
     open_ = Record(folder, "Jobs", 12, "Main");
     other_ = Record(folder, "Jobs", 3, "Sub");
     WriteJob(open_, {StoreLine(kTypeW, c.openJobMark, 1, 100)});
@@ -455,7 +456,7 @@ TEST_F(JobMergeTest, TheOtherJobIsMergedExactlyAsItOpens) {
     SCOPED_TRACE(c.what);
     // Each case in a folder of its own.
     ++folder;
-    CreateFolderDirectory(Root(), folder);
+    test::CreateFolderDirectory(Root(), folder);
     open_ = Record(folder, "Jobs", 12, "Main");
     other_ = Record(folder, "Jobs", 3, "Sub");
     // The open job has the W shapes, plates and bars the other job's
@@ -523,7 +524,7 @@ TEST_F(JobMergeTest, ShippedMarksAreLookedForInTheLinesAsTheOtherJobOpens) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ++folder;
-    CreateFolderDirectory(Root(), folder);
+    test::CreateFolderDirectory(Root(), folder);
     open_ = Record(folder, "Jobs", 12, "Main");
     other_ = Record(folder, "Jobs", 3, "Sub");
     WriteJob(open_, Lines(kTypeW, "M", 1));

@@ -14,6 +14,7 @@
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -25,7 +26,7 @@ class JobOpeningTest : public ::testing::Test {
   void SetUp() override {
     openJob_.RootDir = root_.Path();
     ForceDirectoriesWithRetries(root_.Path() + "/Data");
-    CreateFolderDirectory(root_.Path(), 7);
+    test::CreateFolderDirectory(root_.Path(), 7);
     WriteEmptyJobTypes(root_.Path(), 7, 1, 'E');
     WriteEmptyJobTypes(root_.Path(), 7, 2, 'M');
   }

@@ -28,6 +28,7 @@
 #include "store/job_save.h"
 #include "store/open_job.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/required_tools.h"
 #include "support/shop_users.h"
 #include "support/smb_share.h"
@@ -51,7 +52,7 @@ TEST(JobSaveOnAnSmbShare, ASaveFinishesWhileAnotherComputerHoldsItsFilesOpen) {
   const std::string root = share.Path() + "/Shop";
   const std::string rootThere = share.SecondClientPath() + "/Shop";
   ForceDirectoriesWithRetries(root + "/Data");
-  CreateFolderDirectory(root, 7);
+  test::CreateFolderDirectory(root, 7);
   TTypesPresent before{};
   {
     FakeSleeper sleeper{kPausesOnAShare};
@@ -123,7 +124,7 @@ TEST(JobSaveOnAShopsShare, ASaveGoesThroughOnlyWhileTheJobsHoldStands) {
   const std::string root = share.Path() + "/Shop";
   const std::string rootThere = share.SecondClientPath() + "/Shop";
   ForceDirectoriesWithRetries(root + "/Data");
-  CreateFolderDirectory(root, 7);
+  test::CreateFolderDirectory(root, 7);
   const std::string onServer = SmbShare::BaseFolder() + "/share/";
   const std::string folderOnServer = onServer + GetFolderDirectory(root, 7).substr(share.Path().size() + 1);
   const auto claimOnServer = [&](int job) {

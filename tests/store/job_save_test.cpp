@@ -22,6 +22,7 @@
 #include "store/job_paths.h"
 #include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/stat_fault_sweep.h"
@@ -70,7 +71,7 @@ class JobSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ForceDirectoriesWithRetries(root_.Path() + "/Data");
-    CreateFolderDirectory(root_.Path(), 7);
+    test::CreateFolderDirectory(root_.Path(), 7);
     dir_ = GetFolderDirectory(root_.Path(), 7);
   }
   void TearDown() override { SetJobSaveStepHook({}); }
@@ -291,7 +292,7 @@ TEST(JobSaveOverAHeldFile, AShareRefusingToReplaceIsWaitedForAndALocalRefusalIsT
     SCOPED_TRACE(c.place);
     test::FakeSleeper sleeper;
     ForceDirectoriesWithRetries(c.root + "/Data");
-    CreateFolderDirectory(c.root, 7);
+    test::CreateFolderDirectory(c.root, 7);
     TTypesPresent before{};
     TMaterialList lines = SampleJobLines();
     SaveJobMaterialFiles(c.root, 7, 12, 'E', lines, static_cast<int>(lines.size()), before, AllTypes());

@@ -26,6 +26,7 @@
 #include "store/job_paths.h"
 #include "store/material_types.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/material_lines.h"
 #include "support/temp_folder.h"
 
@@ -353,7 +354,7 @@ TEST(OpenJobLines, ThePreviousEntryFollowsTheEntryFormOnly) {
 TEST(OpenJobLines, ALoadReplacesTheLinesAndTellsTheViewsEvenWhenItFails) {
   test::TempFolder root;
   ForceDirectoriesWithRetries(root.Path() + "/Data");
-  CreateFolderDirectory(root.Path(), 7);
+  test::CreateFolderDirectory(root.Path(), 7);
   TMaterialList saved = test::SampleJobLines();
   TTypesPresent before{};
   TTypesPresent all{};
@@ -390,7 +391,7 @@ TEST(OpenJobSave, ASaveWritesWhileTheJobIsHeldAndNothingOnceItsHoldWasLost) {
   const std::filesystem::path before = std::filesystem::current_path();
   const ScopeExit back([&] { std::filesystem::current_path(before); });
   ForceDirectoriesWithRetries(root.Path() + "/Data");
-  CreateFolderDirectory(root.Path(), 7);
+  test::CreateFolderDirectory(root.Path(), 7);
   for (const bool holdLost : {false, true}) {
     SCOPED_TRACE(holdLost ? "the hold was found lost" : "the hold stands");
     WriteEmptyJobTypes(root.Path(), 7, 12, 'E');

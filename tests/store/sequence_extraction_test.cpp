@@ -14,6 +14,7 @@
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -32,7 +33,7 @@ class SequenceExtractionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ForceDirectoriesWithRetries(root_.Path() + "/Data");
-    CreateFolderDirectory(root_.Path(), 7);
+    test::CreateFolderDirectory(root_.Path(), 7);
     source_.Folder.Index = 7;
     source_.Job.Index = 12;
     target_.Folder.Index = 7;

@@ -24,6 +24,7 @@
 #include "store/open_job.h"
 #include "store/target_job_handover.h"
 #include "support/fake_sleeper.h"
+#include "support/folder_directory.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -119,8 +120,8 @@ class TargetJobPromptsTest : public ::testing::Test {
     openJob_.RootDir = root_.Path();
     startFolder_ = QDir::currentPath().toStdString();
     ForceDirectoriesWithRetries(root_.Path() + "/Data");
-    CreateFolderDirectory(root_.Path(), 7);
-    CreateFolderDirectory(root_.Path(), 8);
+    test::CreateFolderDirectory(root_.Path(), 7);
+    test::CreateFolderDirectory(root_.Path(), 8);
     openJob_.FolderAndJobSlots[kOpenJobSlot] = Slot(root_.Path(), 7, "Shop", 12, "Job A");
     ASSERT_TRUE(LockJob(root_.Path(), 7, 12, openJob_.JobLockFiles[kOpenJobSlot]));
     ASSERT_TRUE(SendToTarget());

@@ -34,11 +34,24 @@
 //                                        once before its Nth call of kind CALL (the
 //                                        number of a posix::Call); prints "written"
 //                                        when the write has fewer such calls
+//   at-hand-over ROOT WHAT NAME DIR      runs WHAT on the data root, held just before
+//                                        its first open of a path holding NAME: there
+//                                        it makes DIR/ready and waits up to a minute
+//                                        for DIR/go. WHAT is "write-site" (the site
+//                                        information, company "Written"), "read-site"
+//                                        (prints "company " and the name read),
+//                                        "hold-job-list" (folder 7's list held for a
+//                                        change, then let go) or "read-version"
+//                                        (prints "version ", the number and the text
+//                                        read);
+//                                        prints "done" after, or the error raised
 // The pauses of the file layer only yield: the processes contend for real.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -47,6 +60,7 @@
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/system_folder.h"
 #include "shared/user_messages.h"
 #include "store/helpers/data_root_writes.h"
 #include "store/helpers/store_fixtures.h"
@@ -55,6 +69,7 @@
 #include "store/job_locks.h"
 #include "store/job_opening.h"
 #include "store/job_save.h"
+#include "store/site_info.h"
 #include "support/hand_over_point.h"
 
 namespace {
@@ -263,6 +278,53 @@ int CreateJob(int folder, const std::string& name) {
   return 0;
 }
 
+int AtHandOver(const std::string& what, const std::string& name, const std::string& handOver) {
+  const std::map<std::string, std::function<void()>> runs = {
+      {"write-site",
+       [] {
+         kv::TOruSystemInfo info;
+         info.CompanyName = "Written";
+         kv::WriteSiteInformation(dataRoot, info);
+       }},
+      {"read-site",
+       [] {
+         kv::TOruSystemInfo info;
+         kv::ReadSiteInformation(dataRoot, info);
+         Say("company " + info.CompanyName);
+       }},
+      {"hold-job-list",
+       [] {
+         kv::FileVariable held(kv::FileKind::Untyped);
+         kv::TJobList jobs;
+         int used = 0;
+         int free = 0;
+         if (kv::ReadJobDirectory(held, dataRoot, 7, jobs, used, free, true) != kv::kFileOpenDone)
+           throw kv::KvError("The job list could not be opened.");
+         kv::CloseFileWithRetries(held);
+       }},
+      {"read-version",
+       [] {
+         const kv::TSystemVersion version = kv::ReadSystemVersion(dataRoot);
+         Say("version " + std::to_string(version.Version) + " " + version.VersionText);
+       }},
+  };
+  const auto run = runs.find(what);
+  if (run == runs.end()) {
+    std::cerr << "unknown run " << what << '\n';
+    return 2;
+  }
+  try {
+    kv::posix::FaultInjector faults;
+    faults.Before(
+        kv::posix::Call::Open, [&] { kv::test::StandAtHandOver(handOver); }, 0, name);
+    run->second();
+    Say("done");
+  } catch (const kv::KvError& error) {
+    Say(error.what());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -294,6 +356,7 @@ int main(int argc, char** argv) {
     if (op == "create-job") return CreateJob(folder, argv[4]);
     if (op == "save-crash" && argc == 6) return SaveCrash(folder, std::atoi(argv[4]), std::atoi(argv[5]));
     if (op == "save-kill" && argc == 6) return SaveKill(folder, std::atoi(argv[4]), std::atoi(argv[5]));
+    if (op == "at-hand-over" && argc == 6) return AtHandOver(argv[3], argv[4], argv[5]);
     if (op == "write-kill" && argc == 6) return WriteKill(argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
   } catch (const kv::KvError& error) {
     std::cerr << error.what() << '\n';

@@ -9,6 +9,7 @@
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "store/open_job.h"
+#include "support/folder_directory.h"
 
 namespace kv::test {
 
@@ -16,7 +17,7 @@ namespace kv::test {
 inline void OpenJobInFolder(OpenJob& openJob, const std::string& root, int folder, int job) {
   if (FileExists(GetFolderDirectory(root, folder)).Absent()) {
     ForceDirectoriesWithRetries(root + "/Data");
-    CreateFolderDirectory(root, folder);
+    test::CreateFolderDirectory(root, folder);
   }
   openJob.RootDir = root;
   openJob.FolderAndJobSlots[kOpenJobSlot].Folder.Index = folder;

@@ -1,0 +1,218 @@
+// The shop's files at the data root (the site information, the version
+// file) and the clean-up of a list's abandoned saves, while another member
+// of the group renames a name on the way (the data root, Data, a data
+// folder, the file itself) away and puts at it a link to a tree of theirs,
+// just before any one call of the run: nothing behind the link is written
+// or deleted, and nothing of theirs is read as the shop's.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shared/file_variable.h"
+#include "shared/kv_error.h"
+#include "shared/retrying_file_ops.h"
+#include "shared/system_folder.h"
+#include "store/job_lists.h"
+#include "store/job_paths.h"
+#include "store/site_info.h"
+#include "support/members_link_at_every_call.h"
+#include "support/required_tools.h"
+#include "support/run_held_at_hand_over.h"
+#include "support/shop_users.h"
+#include "support/temp_folder.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFolder = 7;
+const std::string kAbandonedFolderList = ".folders.txt.~0123abcd.tmp";
+const std::string kAbandonedJobList = ".Directry.~0123abcd.tmp";
+
+// A data root whose files name whose tree they lie in (mark), with a save of
+// each list that a crash left beside it.
+void LayRoot(const std::string& root, const std::string& mark) {
+  fs::create_directories(GetFolderDirectory(root, kFolder));
+  std::vector<std::string> names(kListSlotCount);
+  names[kFolder - 1] = mark;
+  test::WriteFileBytes(GetFolderListPath(root), EncodeListSlotNames(names));
+  test::WriteFileBytes(GetJobDirectoryPath(root, kFolder), EncodeListSlotNames({mark}));
+  test::WriteFileBytes(SiteInformationFileName(root), "CompanyName=" + mark + "\r\n");
+  test::WriteFileBytes(root + "/" + kVersionFileName, "172\r\n" + mark + "\r\nRelease\r\n");
+  test::WriteFileBytes(root + "/" + kAbandonedFolderList, "half");
+  test::WriteFileBytes(GetFolderDirectory(root, kFolder) + "/" + kAbandonedJobList, "half");
+}
+
+TEST(DataRootFilesOfMembers, NothingAMembersLinkLeadsToIsWrittenDeletedOrReadAsTheShops) {
+  struct Case {
+    const char* what;
+    const char* linkAt;
+    // What it read, for a read.
+    std::function<std::string(const std::string& root)> run;
+    // What the run undisturbed did, and what a read must give.
+    std::function<void(const std::string& root, const std::string& read)> did;
+  };
+  const auto holdList = [](bool folderList) {
+    return [folderList](const std::string& root) {
+      FileVariable held(FileKind::Untyped);
+      int used = 0;
+      int free = 0;
+      TFolderList folders;
+      TJobList jobs;
+      const int code = folderList ? ReadFolderList(held, root, folders, used, free, true)
+                                  : ReadJobDirectory(held, root, kFolder, jobs, used, free, true);
+      if (code == kFileOpenDone) CloseFileWithRetries(held);
+      return std::string();
+    };
+  };
+  const Case writeSite{"the site information written", "",
+                       [](const std::string& root) {
+                         TOruSystemInfo info;
+                         info.CompanyName = "Written";
+                         WriteSiteInformation(root, info);
+                         return std::string();
+                       },
+                       [](const std::string& root, const std::string&) {
+                         EXPECT_EQ(test::ReadFileBytes(SiteInformationFileName(root)),
+                                   "CompanyName=Written\r\nCompanyAddress=\r\nCompanyCityStateZip=\r\n"
+                                   "CompanyPhone=\r\nCompanyFax=\r\n");
+                       }};
+  const Case readSite{"the site information read", "",
+                      [](const std::string& root) {
+                        TOruSystemInfo info;
+                        ReadSiteInformation(root, info);
+                        return info.CompanyName;
+                      },
+                      [](const std::string&, const std::string& read) { EXPECT_EQ(read, "Ours"); }};
+  const Case readVersion{"the version read", "",
+                         [](const std::string& root) { return ReadSystemVersion(root).VersionText; },
+                         [](const std::string&, const std::string& read) { EXPECT_EQ(read, "Ours"); }};
+  const Case folderList{"the folder list held", "", holdList(true),
+                        [](const std::string& root, const std::string&) {
+                          EXPECT_FALSE(fs::exists(root + "/" + kAbandonedFolderList));
+                        }};
+  const Case jobList{"the job list held", "", holdList(false),
+                     [](const std::string& root, const std::string&) {
+                       EXPECT_FALSE(fs::exists(GetFolderDirectory(root, kFolder) + "/" + kAbandonedJobList));
+                     }};
+  const auto at = [](Case c, const char* linkAt) {
+    c.linkAt = linkAt;
+    return c;
+  };
+  const Case cases[] = {
+      at(writeSite, ""),          at(writeSite, "SiteInfo.Txt"), at(readSite, ""),
+      at(readSite, "SiteInfo.Txt"), at(readVersion, ""),          at(readVersion, "Ver.Txt"),
+      at(folderList, ""),         at(jobList, "Data"),           at(jobList, "Data/Data_0007"),
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", a link at " + c.linkAt);
+    std::string read;
+    test::MembersLinkSweep sweep;
+    sweep.lay = [](const std::string& root, const std::string& theirs) {
+      LayRoot(root, "Ours");
+      LayRoot(theirs, "Theirs");
+    };
+    sweep.linkAt = c.linkAt;
+    sweep.run = [&](const std::string& root) {
+      read.clear();
+      read = c.run(root);
+    };
+    sweep.undisturbed = [&](const std::string& root, const std::string& message) {
+      EXPECT_EQ(message, "");
+      c.did(root, read);
+    };
+    // Theirs keeps every byte (the sweep checks); a read gives the shop's
+    // or nothing, never theirs, and a write refused names the data root.
+    sweep.check = [&](const std::string& place, const std::string& message) {
+      EXPECT_EQ(read.find("Theirs"), std::string::npos) << read;
+      if (!message.empty()) {
+        EXPECT_NE(message.find(place + "/Shop"), std::string::npos) << message;
+      }
+    };
+    test::AtEveryCallPutAMembersLink(sweep);
+  }
+}
+
+// Two real users of one shop's group on a local place, as README's shop
+// steps make them: one writes or reads the data root's files, or holds a
+// folder's job list, held just before its first open of the file, while the
+// other renames a name on its way away and puts at it a link to the first
+// user's own 0700 folder that holds the same names. That folder keeps every
+// byte, and nothing of it is read as the shop's. Skipped, with the reason,
+// without root, useradd or setpriv; with KV_REQUIRE_TEST_TOOLS=1 that fails
+// instead.
+TEST(DataRootFilesOfShopMembers, AMembersLinkToTheRunnersOwnFolderGetsNothingOfTheRun) {
+  if (const std::string why = test::ShopUsers::Unavailable(); !why.empty())
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  test::ShopUsers users;
+  ASSERT_TRUE(users.Made());
+  const gid_t shop = users.GroupId();
+  ASSERT_NE(shop, static_cast<gid_t>(-1));
+  const uid_t runner = test::ShopUsers::IdOf(users.First());
+  struct Case {
+    const char* run;
+    // The name whose first open the run is held before.
+    const char* heldAt;
+    // The name below the data root ("" for the data root) the member swaps.
+    const char* linkAt;
+  };
+  const Case cases[] = {
+      {"write-site", "SiteInfo.Txt", ""},
+      {"read-site", "SiteInfo.Txt", "SiteInfo.Txt"},
+      {"hold-job-list", "Directry", "Data/Data_0007"},
+      {"read-version", "Ver.Txt", "Ver.Txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run);
+    test::TempFolder place;
+    ASSERT_EQ(::chmod(place.Path().c_str(), 0755), 0);
+    const std::string shared = place.Path() + "/Shared";
+    const std::string root = shared + "/Shop";
+    LayRoot(root, "Ours");
+    test::GiveTreeToShop(shared, 0, shop);
+
+    const std::string home = place.Path() + "/home-runner";
+    const std::string membersHome = place.Path() + "/home-member";
+    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(home.c_str(), runner, static_cast<gid_t>(-1)), 0);
+    const std::string mine = home + "/Mine";
+    LayRoot(mine, "Mine");
+    for (const auto& entry : fs::recursive_directory_iterator(mine))
+      EXPECT_EQ(::lchown(entry.path().c_str(), runner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chown(mine.c_str(), runner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(mine.c_str(), 0700), 0);
+    const auto minesBefore = test::EveryNameBelow(mine);
+    const std::string handOver = place.Path() + "/handover";
+    ASSERT_EQ(::mkdir(handOver.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(handOver.c_str(), 0777), 0);
+
+    const std::string below = c.linkAt;
+    const std::string name = below.empty() ? root : root + "/" + below;
+    const std::string target = below.empty() ? mine : mine + "/" + below;
+    const test::ShopUsers::Run ran = test::RunWithMembersActAtHandOver(
+        users.First(), home, QStringLiteral(KV_TEST_HELPERS_DIR "/kv_storeop"),
+        {"at-hand-over", QString::fromStdString(root), c.run, c.heldAt, QString::fromStdString(handOver)},
+        handOver, std::string("came to ") + c.heldAt, [&] {
+          const test::ShopUsers::Run member =
+              test::ShopUsers::RunAs(users.Second(), membersHome, "/bin/sh",
+                                     {"-c", "mv \"$1\" \"$1 moved\" && ln -s \"$2\" \"$1\"", "sh",
+                                      QString::fromStdString(name), QString::fromStdString(target)},
+                                     60000);
+          EXPECT_EQ(member.exitCode, 0) << member.errors;
+        });
+    EXPECT_TRUE(ran.ended) << ran.errors;
+    EXPECT_EQ(test::EveryNameBelow(mine), minesBefore) << ran.output << ran.errors;
+    EXPECT_EQ(ran.output.find("Mine"), std::string::npos) << ran.output << ran.errors;
+  }
+}
+
+}  // namespace
+}  // namespace kv
