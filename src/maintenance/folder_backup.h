@@ -44,8 +44,8 @@ struct BackupOutcome {
 // when it made the folder's own; a failure raises, naming the folder.
 bool MakeDefaultBackupDestination(const std::string& dataRoot, const std::string& folderName);
 // Removes that folder where it is empty, through Backups as opened; a link,
-// a file or a folder that holds anything at its name stays. One attempt,
-// nothing raised: an empty folder left behind does no harm.
+// a file or a folder that holds anything at its name stays. One attempt at
+// the removal, nothing raised: an empty folder left behind does no harm.
 void RemoveDefaultBackupDestinationIfEmpty(const std::string& dataRoot, const std::string& folderName);
 
 // Deletes a file named like the archive inside folderDirectory (unless that

@@ -166,7 +166,7 @@ void TfrmBackup1::btnBackUpClick() {
 }
 
 void TfrmBackup1::RemoveEmptyCreatedFolders() {
-  // On the window's thread, as it closes: one attempt each, no waiting.
+  // On the window's thread, as it closes: one attempt at each removal.
   for (const std::string& folderName : createdFolders_)
     RemoveDefaultBackupDestinationIfEmpty(dataRoot_, folderName);
   createdFolders_.clear();

@@ -41,9 +41,8 @@ int main(int argc, char** argv) {
                    held = true;
                    kv::test::StandAtHandOver(dir);
                  });
-  const kv::BackupOutcome outcome =
-      kv::BackUpFolderToFile(kv::DefaultBackupDestination(root, "Shop"), "Oru172.MORVANE",
-                             kv::GetFolderDirectory(root, folder));
+  const kv::BackupOutcome outcome = kv::BackUpFolderToFile(
+      kv::DefaultBackupDestination(root, "Shop"), "Oru172.MORVANE", kv::GetFolderDirectory(root, folder));
   if (outcome.Result != kv::BackupResult::Done) {
     std::cout << "failed: " << outcome.Details << std::endl;
     return 1;
