@@ -104,7 +104,8 @@ struct ArchiveWriteOptions {
 //
 // Each folder is reached as opened: folderDirectory and the archive's folder
 // are opened once, the last part of each with no link followed (the folders
-// above are the caller's choice), and the overload below is called.
+// above are the caller's choice; the archive's folder, the user's choice, is
+// opened where its links lead), and the overload below is called.
 bool WriteFolderArchive(const std::string& folderDirectory, const std::string& archivePath,
                         const ArchiveWriteOptions& options, const ArchiveControl& control = {},
                         std::int64_t* archiveBytes = nullptr);

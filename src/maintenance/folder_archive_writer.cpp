@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "maintenance/folder_archive.h"
+#include "maintenance/folder_the_user_named.h"
 #include "maintenance/zip_stream_writer.h"
 #include "platform/file_system_facts.h"
 #include "platform/folder_name_changes.h"
@@ -758,7 +759,7 @@ bool WriteFolderArchive(const OpenedFolder& folder, const OpenedFolder& destinat
 bool WriteFolderArchive(const std::string& folderDirectory, const std::string& archivePath,
                         const ArchiveWriteOptions& options, const ArchiveControl& control,
                         std::int64_t* archiveBytes) {
-  const OpenedFolder destination(FolderOfPath(archivePath));
+  const OpenedFolder destination(FolderTheUserNamed(FolderOfPath(archivePath)));
   const OpenedFolder folder(folderDirectory);
   return WriteFolderArchive(folder, destination, FileNameOfPath(archivePath), options, control, archiveBytes);
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "maintenance/folder_the_user_named.h"
 #include "platform/posix_io.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
@@ -81,8 +82,8 @@ class FolderToBackUp {
 // The destination, opened once. Below the data root (Backups, the default)
 // it is reached from the system folder as opened with no link followed at
 // any part, since every member may write the system folder and Backups;
-// elsewhere (a folder the user chose) by its path, its last part with no
-// link followed.
+// elsewhere (a folder the user chose) where its links lead, that folder's
+// last part with no link followed.
 class BackupDestination {
  public:
   BackupDestination(const std::string& destinationPath, const std::string& dataRoot) {
@@ -92,7 +93,7 @@ class BackupDestination {
       system_ = std::make_unique<const OpenedFolder>(root);
       folder_ = std::make_unique<const OpenedFolder>(*system_, path.substr(root.size() + 1));
     } else {
-      folder_ = std::make_unique<const OpenedFolder>(path);
+      folder_ = std::make_unique<const OpenedFolder>(FolderTheUserNamed(path));
     }
   }
   const OpenedFolder& Folder() const { return *folder_; }

@@ -1031,3 +1031,32 @@ TEST_F(FolderBackup, AFaultAtAnyCallIsNeverAFalseSuccessAndKeepsTheArchiveFromBe
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+// A destination the user chose outside the shop's tree through a link of
+// their own (a Documents folder kept on another disk) takes the archive
+// where the link leads, for a folder's backup and for an archive of a whole
+// folder by paths (setup's backup of the system), as a link inside the
+// system folder never does.
+TEST_F(FolderBackup, ADestinationTheUserChoseThroughALinkTakesTheArchiveWhereItLeads) {
+  test::TempFolder home;
+  const std::string disk = home / "other disk";
+  const std::string documents = home / "Documents";
+  std::filesystem::create_directories(disk);
+  std::filesystem::create_directory_symlink(disk, documents);
+  Save(1);
+  const BackupOutcome backedUp = BackUpFolderToFile(documents, kArchive, Folder());
+  ASSERT_EQ(backedUp.Result, BackupResult::Done) << backedUp.Details;
+  EXPECT_EQ(SaveInArchive(disk + "/" + kArchive), 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(documents));
+
+  ASSERT_TRUE(WriteFolderArchive(Folder(), documents + "/Whole.Zip", {}));
+  FolderArchiveReader reader(disk + "/Whole.Zip");
+  reader.CheckEntries();
+  EXPECT_FALSE(reader.Entries().empty());
+}
+
+}  // namespace
+}  // namespace kv
