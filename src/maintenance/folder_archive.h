@@ -101,9 +101,28 @@ struct ArchiveWriteOptions {
 // read it) and the mark of a swap of the folder that is unsettled
 // (store/folder_swap_record.h), and what options leave out. A link inside the folder is refused, never
 // followed. Returns false when cancelled; archiveBytes, when given, receives the size of the archive written.
+//
+// Each folder is reached as opened: folderDirectory and the archive's folder
+// are opened once, the last part of each with no link followed (the folders
+// above are the caller's choice; the archive's folder, the user's choice, is
+// opened where its links lead), and the overload below is called.
 bool WriteFolderArchive(const std::string& folderDirectory, const std::string& archivePath,
                         const ArchiveWriteOptions& options, const ArchiveControl& control = {},
                         std::int64_t* archiveBytes = nullptr);
+// The same for a folder and a destination the caller opened, each named for
+// the user by its path: the folder is listed and read through its
+// descriptor, and the archive archiveName is made, written and renamed into
+// place in destination through its descriptor, never by a path made from
+// its name, which another member may have put a link at. Where destination
+// no longer stands at its name as the archive is to take its name, the
+// archive takes none and ArchiveError, naming the folder, is raised. A
+// destination that was not opened raises ArchiveCreateError, telling why.
+bool WriteFolderArchive(const OpenedFolder& folder, const OpenedFolder& destination,
+                        const std::string& archiveName, const ArchiveWriteOptions& options,
+                        const ArchiveControl& control = {}, std::int64_t* archiveBytes = nullptr);
+// Test seam: called as a write begins its last look at whether its
+// destination still stands at its name, before the archive takes its name.
+void SetArchiveLastLookHook(std::function<void()> hook);
 
 // What the reader accepts; far above any folder of jobs, far below what
 // would fill a disk by surprise.

@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "maintenance/folder_archive.h"
+#include "maintenance/folder_the_user_named.h"
 #include "maintenance/zip_stream_writer.h"
 #include "platform/file_system_facts.h"
 #include "platform/folder_name_changes.h"
@@ -47,6 +48,7 @@
 #include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_opened_folder.h"
 #include "shared/scope_exit.h"
 #include "shared/server_clock.h"
 #include "shared/share_mode.h"
@@ -83,33 +85,45 @@ std::optional<std::string> FinishedNameOfUnfinishedFile(const std::string& entry
 }
 
 // Removes what killed writes of this archive (or of an earlier one the
-// caller names) left in its folder. A write in progress holds its file, so
-// only files nobody holds go; one that cannot be removed stays for the next time.
-void RemoveUnfinishedArchives(const std::string& archivePath, const ArchiveFileFilter& earlierArchive) {
-  const std::string folder = FolderOfPath(archivePath);
-  const std::string archiveName = FileNameOfPath(archivePath);
+// caller names) left in its folder, as opened. A write in progress holds its
+// file, so only files nobody holds go; one that cannot be removed stays for
+// the next time.
+void RemoveUnfinishedArchives(const OpenedFolder& destination, const std::string& archiveName,
+                              const ArchiveFileFilter& earlierArchive) {
   std::vector<posix::DirectoryEntry> entries;
-  if (!posix::ListDirectory(folder, entries).Ok()) return;
+  if (!posix::ListDirectoryOfDescriptor(destination.Descriptor(), entries).Ok()) return;
   for (const posix::DirectoryEntry& entry : entries) {
     if (entry.type != posix::FileType::Regular) continue;
     const std::optional<std::string> name = FinishedNameOfUnfinishedFile(entry.name);
     if (!name || (*name != archiveName && !(earlierArchive && earlierArchive(*name)))) continue;
-    const std::string path = folder + "/" + entry.name;
-    RemoveFileNobodyHolds(path);
+    RemoveFileNobodyHoldsAt(destination.Descriptor(), destination.Path(), entry.name);
   }
 }
 
-// The archive's temporary file, created new and held (others kept out) for
-// the whole write, so that another backup to the same place never takes it
-// for one that was left behind.
+std::function<void()>& LastLookHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+// The archive's temporary file, created new in the destination as opened
+// and held (others kept out) for the whole write, so that another backup to
+// the same place never takes it for one that was left behind. It is reached
+// through the destination's descriptor only, never by a path made from the
+// destination's name, which another member may have put a link at.
 class TemporaryArchive {
  public:
-  explicit TemporaryArchive(const std::string& archivePath) : archivePath_(archivePath) {
+  TemporaryArchive(const OpenedFolder& destination, const std::string& archiveName)
+      : destination_(destination),
+        archiveName_(archiveName),
+        archivePath_(destination.Path() + "/" + archiveName) {
     std::string problem;
+    const int folderFd = destination_.Descriptor();
     for (int tries = 0; tries < 20 && fd_ < 0; ++tries) {
-      path_ = TemporaryFileNameFor(archivePath);
-      const posix::Result opened = posix::Open(
-          path_, posix::kOpenRead | posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive, 0666);
+      name_ = FileNameOfPath(TemporaryFileNameFor(archiveName));
+      // An exclusive create follows no link at the name.
+      const posix::Result opened = posix::OpenAt(
+          folderFd, name_, posix::kOpenRead | posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive,
+          0666);
       if (!opened.Ok()) {
         problem = posix::ErrorText(opened.error);
         if (opened.error == EEXIST) continue;
@@ -124,18 +138,19 @@ class TemporaryArchive {
         break;
       }
       posix::Close(fd);
-      posix::Unlink(path_);
+      posix::UnlinkAt(folderFd, name_, false);
       problem = SharingViolationText();
     }
-    if (fd_ < 0) throw ArchiveCreateError("The archive " + archivePath + " could not be created: " + problem);
+    if (fd_ < 0)
+      throw ArchiveCreateError("The archive " + archivePath_ + " could not be created: " + problem);
   }
   ~TemporaryArchive() {
     if (!placed_ && (fd_ >= 0 || closed_)) {
       // Where an open file cannot be deleted (EBUSY), it goes once closed.
-      if (posix::Unlink(path_).error == EBUSY && fd_ >= 0) {
+      if (posix::UnlinkAt(destination_.Descriptor(), name_, false).error == EBUSY && fd_ >= 0) {
         posix::Close(fd_);
         fd_ = -1;
-        posix::Unlink(path_);
+        posix::UnlinkAt(destination_.Descriptor(), name_, false);
       }
     }
     if (fd_ >= 0) posix::Close(fd_);
@@ -144,12 +159,14 @@ class TemporaryArchive {
   TemporaryArchive& operator=(const TemporaryArchive&) = delete;
 
   int Descriptor() const { return fd_; }
-  const std::string& Path() const { return path_; }
 
   // Flushes the archive to the disk, gives it the archive's name and flushes
   // that folder, so that "done" means the archive survives a power cut.
   // Before the rename a failure leaves the archive from before; after it
-  // the new archive has its name but may not keep it.
+  // the new archive has its name but may not keep it. Where the destination
+  // no longer stands at its name, the archive takes no name: a member has
+  // moved it away or put something else there, and the user would be told
+  // of an archive at a name that leads elsewhere.
   void PutInPlace(std::int64_t bytes) {
     posix::FileStatus written;
     posix::Result flushed = posix::Sync(fd_);
@@ -160,25 +177,29 @@ class TemporaryArchive {
     if (written.size != bytes)
       throw ArchiveError("The archive " + archivePath_ + " could not be written: it holds " +
                          std::to_string(written.size) + " bytes of " + std::to_string(bytes) + ".");
+    if (LastLookHook()) LastLookHook()();
+    destination_.StopUnlessAtItsName();
+    const int folderFd = destination_.Descriptor();
+    const std::string shown = destination_.Path() + "/" + name_;
     bool renamed = false;
     RetryFileOperation(
         CurrentRetryPolicy().shortPauseMs,
         [&] {
-          return renamed ? "The archive " + path_ + " was renamed to " + archivePath_ +
+          return renamed ? "The archive " + shown + " was renamed to " + archivePath_ +
                                ", but it could not be found out whether it is there."
-                         : "The archive " + path_ + " could not be renamed to " + archivePath_ + ".";
+                         : "The archive " + shown + " could not be renamed to " + archivePath_ + ".";
         },
         [&] {
           // An earlier attempt whose check failed may have renamed it already.
-          if (renamed ? InPlaceAfterRename(written) : NameHoldsFile(archivePath_, written)) return;
-          posix::Result r = posix::RenameReplacing(path_, archivePath_);
+          if (renamed ? InPlaceAfterRename(written) : NameHoldsFile(archiveName_, written)) return;
+          posix::Result r = posix::RenameReplacingAt(folderFd, name_, archiveName_);
           // Some shares refuse to rename an open file (a userspace SMB
           // client): closed, its data on the disk, it is renamed.
           if (r.error == EBUSY && fd_ >= 0) {
             posix::Close(fd_);
             fd_ = -1;
             closed_ = true;
-            r = posix::RenameReplacing(path_, archivePath_);
+            r = posix::RenameReplacingAt(folderFd, name_, archiveName_);
           }
           if (!r.Ok()) throw KvInOutError(posix::ErrorText(r.error), r.error);
           renamed = true;
@@ -187,7 +208,7 @@ class TemporaryArchive {
         });
     placed_ = true;
     try {
-      FlushFolderToDisk(FolderOfPath(archivePath_));
+      FlushFolderToDisk(destination_.PathThroughIt(), destination_.Path());
     } catch (const KvInOutError& e) {
       throw ArchiveError("The archive " + archivePath_ +
                          " was written, but its folder could not be flushed to the disk: " +
@@ -196,29 +217,41 @@ class TemporaryArchive {
   }
 
  private:
+  // Whether the name in the destination holds the written file; a look
+  // that fails raises.
+  bool NameHoldsFile(const std::string& name, const posix::FileStatus& file) const {
+    const NameLook look = LookUpNameOnceAt(destination_.Descriptor(), name, destination_.Path() + "/" + name);
+    const posix::FileStatus& there = look.Status();
+    return look.Present() && there.type == posix::FileType::Regular && there.device == file.device &&
+           there.inode == file.inode && there.size == file.size;
+  }
+
   // After a rename that was acknowledged, the names tell whether it was
   // carried out: the archive's name holds the written file, or, where that
   // look fails, the temporary name is gone (nothing else removes a file we
   // hold). A failed look is never taken for a rename not done.
   bool InPlaceAfterRename(const posix::FileStatus& written) const {
     try {
-      return NameHoldsFile(archivePath_, written);
+      return NameHoldsFile(archiveName_, written);
     } catch (const KvError&) {
-      if (LookUpNameOnce(path_, false).Absent()) return true;
+      if (LookUpNameOnceAt(destination_.Descriptor(), name_, destination_.Path() + "/" + name_).Absent())
+        return true;
       throw;
     }
   }
 
   bool NameHoldsFileQuietly(const posix::FileStatus& status) const {
     try {
-      return NameHoldsFile(path_, status);
+      return NameHoldsFile(name_, status);
     } catch (const KvError&) {
       return false;
     }
   }
 
+  const OpenedFolder& destination_;
+  std::string archiveName_;
   std::string archivePath_;
-  std::string path_;
+  std::string name_;  // of the temporary file, in the destination
   int fd_ = -1;
   bool closed_ = false;  // closed before its rename, which the file system refused while open
   bool placed_ = false;
@@ -235,19 +268,17 @@ constexpr int kFoldersHeldAhead = 32;
 class FolderHold {
  public:
   FolderHold() = default;
-  // The top folder by its path, as the caller gives it (parentFd -1); a
-  // subfolder by its name in the folder that holds it, held as parentFd,
-  // with no link followed. A failure that can pass is tried again; one that
-  // cannot raises, naming the folder.
+  // A subfolder by its name in the folder that holds it, held as parentFd,
+  // with no link followed; the top folder as "." in the folder the caller
+  // opened. A failure that can pass is tried again; one that cannot raises,
+  // naming the folder.
   FolderHold(int parentFd, const std::string& name, const std::string& path) {
     try {
       RetryWhileFailureCanPass(
           &RetryPolicy::shortPauseMs,
           [&] {
-            const posix::Result opened =
-                parentFd < 0 ? posix::Open(path, posix::kOpenRead | posix::kOpenDirectory)
-                             : posix::OpenAt(parentFd, name,
-                                             posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+            const posix::Result opened = posix::OpenAt(
+                parentFd, name, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
             if (!opened.Ok()) RaiseErrno(opened.error);
             fd_ = static_cast<int>(opened.value);
           },
@@ -375,8 +406,8 @@ class FolderLister {
     return options_.NamesSavedIn ? options_.NamesSavedIn(folder) : std::vector<std::string>();
   }
 
-  // Opens the folder (the top by its path, a subfolder in the folder held
-  // as parentFd), watches, looks at and lists it through that one
+  // Opens the folder (the top as "." in the folder the caller opened, a
+  // subfolder in the folder held as parentFd), watches, looks at and lists it through that one
   // descriptor, and keeps it held until it is written: in the listing of the
   // whole tree (deep) while fewer than kFoldersHeldAhead are, when it is
   // written always. deep lists its subfolders' trees too, each through its
@@ -689,18 +720,26 @@ class FolderWriter {
 
 }  // namespace
 
-bool WriteFolderArchive(const std::string& folderDirectory, const std::string& archivePath,
-                        const ArchiveWriteOptions& options, const ArchiveControl& control,
-                        std::int64_t* archiveBytes) {
-  RemoveUnfinishedArchives(archivePath, options.EarlierArchiveName);
-  TemporaryArchive temporary(archivePath);
+bool WriteFolderArchive(const OpenedFolder& folder, const OpenedFolder& destination,
+                        const std::string& archiveName, const ArchiveWriteOptions& options,
+                        const ArchiveControl& control, std::int64_t* archiveBytes) {
+  const std::string archivePath = destination.Path() + "/" + archiveName;
+  if (!destination.Opened())
+    throw ArchiveCreateError("The archive " + archivePath + " could not be created: the folder " +
+                             destination.Path() + " could not be opened: " + destination.WhyNotOpened());
+  RemoveUnfinishedArchives(destination, archiveName, options.EarlierArchiveName);
+  TemporaryArchive temporary(destination, archiveName);
   try {
+    if (!folder.Opened())
+      throw ArchiveError("The archive " + archivePath + " could not be written: the folder " + folder.Path() +
+                         " could not be opened: " + folder.WhyNotOpened());
     FolderNameChanges changes;
     FolderLister lister(options, changes);
     ListedFolder top;
-    top.path = folderDirectory;
+    top.path = folder.Path();
+    top.name = ".";
     std::int64_t totalFiles = 0;
-    lister.List(top, -1, true, true, totalFiles);
+    lister.List(top, folder.Descriptor(), true, true, totalFiles);
     ZipStreamWriter zip(temporary.Descriptor(), archivePath, kCompressionLevel);
     FolderWriter writer(zip, lister, control, totalFiles);
     if (!writer.Write(top, true)) return false;
@@ -716,5 +755,15 @@ bool WriteFolderArchive(const std::string& folderDirectory, const std::string& a
     throw ArchiveError("The archive " + archivePath + " could not be written: " + e.Message());
   }
 }
+
+bool WriteFolderArchive(const std::string& folderDirectory, const std::string& archivePath,
+                        const ArchiveWriteOptions& options, const ArchiveControl& control,
+                        std::int64_t* archiveBytes) {
+  const OpenedFolder destination(FolderTheUserNamed(FolderOfPath(archivePath)));
+  const OpenedFolder folder(folderDirectory);
+  return WriteFolderArchive(folder, destination, FileNameOfPath(archivePath), options, control, archiveBytes);
+}
+
+void SetArchiveLastLookHook(std::function<void()> hook) { LastLookHook() = std::move(hook); }
 
 }  // namespace kv

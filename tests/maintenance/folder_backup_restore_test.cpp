@@ -775,8 +775,9 @@ TEST_F(FolderBackupRestore, EachLookFailingOnceEndsAsACleanBackupOrKeepsTheArchi
           if (outcome.Result != BackupResult::Done) throw KvError("Not backed up: " + outcome.Details);
         },
         // A look that fails once the new archive has its name leaves the new
-        // archive: nothing is left to complete.
-        {.complete = [] {}});
+        // archive: nothing is left to complete. The backup looks only
+        // through the folders it opened.
+        {.complete = [] {}, .inOpenFolders = true});
     if (error == EIO) {
       EXPECT_EQ(counts.errors, 0);
     }

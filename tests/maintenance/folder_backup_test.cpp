@@ -18,6 +18,7 @@
 
 #include "backup_saves.h"
 #include "platform/posix_io.h"
+#include "shared/atomic_file_save.h"
 #include "shared/retry_policy.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
@@ -383,9 +384,14 @@ TEST_F(FolderBackup, AFolderLongUnchangedIsReadOnItsOwnWordAndAChangeAtAnyCallIs
     posix::FaultInjector counter;
     counter.Watch(posix::Call::Status, [&](const std::string& name) {
       // A name in the folder (one looked up in it, or a path inside it) but
-      // the archive's, which a backup deletes from the folder first.
+      // the archive's, which a backup deletes from the folder first, and
+      // what the backup looks at by name in the destination as it opened
+      // it: the archive's temporary file, and the names of the folders on
+      // the way, each asked whether it still stands at its name.
       const bool inFolder = name.find('/') == std::string::npos || name.starts_with(Folder() + "/");
-      namesLookedAt += !name.empty() && inFolder && !name.ends_with(kArchive);
+      const bool ofDestination = SavedNameOfTemporaryFile(name) == kArchive ||
+                                 (Destination() + "/").find("/" + name + "/") != std::string::npos;
+      namesLookedAt += !name.empty() && inFolder && !name.ends_with(kArchive) && !ofDestination;
     });
     ASSERT_EQ(backUp(counter).Result, BackupResult::Done);
     for (const posix::Call kind : {posix::Call::Status, posix::Call::Open, posix::Call::ListDirectory})
@@ -703,7 +709,9 @@ TEST_F(FolderBackup, AJobTheListNamesWithoutFilesCostsNoOpens) {
   }
   EXPECT_EQ(SaveInArchive(Destination() + "/" + kArchive), 1);
   // The folder's files, the folders and the archive's own: far fewer than one a job.
-  EXPECT_LT(opens, files + 10) << "opens for " << files << " files";
+  // The folders on the way to the folder and to the destination are each
+  // opened from the one above.
+  EXPECT_LT(opens, files + 20) << "opens for " << files << " files";
   std::cout << "jobs named " << kNamed << ", files " << files << ": opens " << opens << ", looks " << looks
             << std::endl;
 }
@@ -864,6 +872,23 @@ TEST_F(FolderBackup, AFailedLookIntoTheFolderItselfNeverCostsTheArchiveFromBefor
       {EACCES, 0, true, BackupResult::Failed, 1}, {EACCES, 1, false, BackupResult::Failed, 1},
       {EIO, 0, false, BackupResult::Done, 2},
   };
+  // The backup looks at the two folders as it opened them just before it
+  // makes the archive's temporary file: those two looks are the last before
+  // that file's open.
+  int looksBeforeTheArchive = 0;
+  {
+    posix::FaultInjector counter;
+    bool made = false;
+    counter.Watch(posix::Call::Open, [&](const std::string& name) {
+      if (!made && name.starts_with("." + kArchive + ".~")) {
+        made = true;
+        looksBeforeTheArchive = counter.Calls(posix::Call::Status);
+      }
+    });
+    test::WriteFileBytes(archive, before);
+    ASSERT_EQ(BackUpFolderToFile(Folder(), kArchive, Folder()).Result, BackupResult::Done);
+  }
+  ASSERT_GE(looksBeforeTheArchive, 2);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(posix::ErrorText(c.error)) + " at look " + std::to_string(c.look) +
                  (c.writeFails ? ", the write failing" : ""));
@@ -871,7 +896,7 @@ TEST_F(FolderBackup, AFailedLookIntoTheFolderItselfNeverCostsTheArchiveFromBefor
     BackupOutcome outcome;
     {
       posix::FaultInjector faults;
-      faults.Fail(posix::Call::Status, c.error, 1, c.look);
+      faults.Fail(posix::Call::Status, c.error, 1, looksBeforeTheArchive - 2 + c.look);
       if (c.writeFails) faults.Fail(posix::Call::Write, ENOSPC, 1 << 30, 0);
       outcome = BackUpFolderToFile(Folder(), kArchive, Folder());
     }
@@ -894,7 +919,8 @@ TEST_F(FolderBackup, WhereOpenFilesCannotBeRenamedTheArchiveIsClosedFirst) {
   const std::string archive = Destination() + "/" + kArchive;
   Save(1);
   posix::FaultInjector faults;
-  test::RefuseBusyFiles(faults, {archive});
+  // The archive is made and renamed by its names in the destination as opened.
+  test::RefuseBusyFiles(faults, {archive}, Destination());
   ASSERT_EQ(BackUpFolderToFile(Destination(), kArchive, Folder()).Result, BackupResult::Done);
   EXPECT_EQ(SaveInArchive(archive), 1);
   EXPECT_GE(faults.Failed(), 1) << "the rename of the open archive was refused";
@@ -1001,6 +1027,35 @@ TEST_F(FolderBackup, AFaultAtAnyCallIsNeverAFalseSuccessAndKeepsTheArchiveFromBe
   EXPECT_GT(failed, 0);
   std::cout << "runs " << runs << " done " << done << " failed " << failed << " false successes "
             << falseSuccess << " lost " << lost << std::endl;
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// A destination the user chose outside the shop's tree through a link of
+// their own (a Documents folder kept on another disk) takes the archive
+// where the link leads, for a folder's backup and for an archive of a whole
+// folder by paths (setup's backup of the system), as a link inside the
+// system folder never does.
+TEST_F(FolderBackup, ADestinationTheUserChoseThroughALinkTakesTheArchiveWhereItLeads) {
+  test::TempFolder home;
+  const std::string disk = home / "other disk";
+  const std::string documents = home / "Documents";
+  std::filesystem::create_directories(disk);
+  std::filesystem::create_directory_symlink(disk, documents);
+  Save(1);
+  const BackupOutcome backedUp = BackUpFolderToFile(documents, kArchive, Folder());
+  ASSERT_EQ(backedUp.Result, BackupResult::Done) << backedUp.Details;
+  EXPECT_EQ(SaveInArchive(disk + "/" + kArchive), 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(documents));
+
+  ASSERT_TRUE(WriteFolderArchive(Folder(), documents + "/Whole.Zip", {}));
+  FolderArchiveReader reader(disk + "/Whole.Zip");
+  reader.CheckEntries();
+  EXPECT_FALSE(reader.Entries().empty());
 }
 
 }  // namespace

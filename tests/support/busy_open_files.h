@@ -31,18 +31,25 @@ inline bool OpenInThisProcess(const std::string& path, bool inside = false) {
 // Renames from an open file, or onto one of targets, and deletes of an open
 // file fail with EBUSY while faults is installed, and a rename of a folder
 // with an open file in it with EACCES. The posix layer names only a rename's
-// source, so the targets that may be open are given.
-inline void RefuseBusyFiles(posix::FaultInjector& faults, std::vector<std::string> targets = {}) {
-  faults.Watch(posix::Call::Rename, [&faults, targets](const std::string& from) {
+// source, so the targets that may be open are given. A call on a bare name
+// in a folder the run opened names the name alone: such names are taken to
+// lie in folderOfNames, when given.
+inline void RefuseBusyFiles(posix::FaultInjector& faults, std::vector<std::string> targets = {},
+                            std::string folderOfNames = {}) {
+  const auto pathOf = [folderOfNames](const std::string& name) {
+    return folderOfNames.empty() || name.find('/') != std::string::npos ? name : folderOfNames + "/" + name;
+  };
+  faults.Watch(posix::Call::Rename, [&faults, targets, pathOf](const std::string& named) {
+    const std::string from = pathOf(named);
     bool busy = OpenInThisProcess(from);
     for (const std::string& target : targets) busy = busy || OpenInThisProcess(target);
-    if (busy) faults.Fail(posix::Call::Rename, EBUSY, 1, 0, from);
+    if (busy) faults.Fail(posix::Call::Rename, EBUSY, 1, 0, named);
     std::error_code error;
     if (!busy && std::filesystem::is_directory(from, error) && OpenInThisProcess(from, true))
-      faults.Fail(posix::Call::Rename, EACCES, 1, 0, from);
+      faults.Fail(posix::Call::Rename, EACCES, 1, 0, named);
   });
-  faults.Watch(posix::Call::Unlink, [&faults](const std::string& path) {
-    if (OpenInThisProcess(path)) faults.Fail(posix::Call::Unlink, EBUSY, 1, 0, path);
+  faults.Watch(posix::Call::Unlink, [&faults, pathOf](const std::string& named) {
+    if (OpenInThisProcess(pathOf(named))) faults.Fail(posix::Call::Unlink, EBUSY, 1, 0, named);
   });
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/posix_io.h"
+#include "shared/atomic_file_save.h"
 #include "shared/kv_error.h"
 #include "support/temp_folder.h"
 
@@ -259,14 +260,20 @@ struct RecordedLook {
 // The looks of a run at names under root, in order, with those through an
 // open folder's descriptor (/proc/self/fd/N/<name>: a folder of the tree as
 // the run opened it); the run changes the tree.
-inline std::vector<RecordedLook> RecordLooks(const std::string& root, const std::function<void()>& run) {
+// With inOpenFolders, looks by a bare name in a folder the run opened
+// (statat on its descriptor) count too: a run that reaches everything
+// through the folders it opened makes no look by a path.
+inline std::vector<RecordedLook> RecordLooks(const std::string& root, const std::function<void()>& run,
+                                             bool inOpenFolders = false) {
   std::vector<RecordedLook> looks;
   posix::FaultInjector injector;
   injector.Pretend(posix::Call::Sync, 1 << 30);
   const std::string through = "/proc/self/fd/";
   int underRoot = 0;
   int throughFolders = 0;
+  std::vector<std::string> seen;  // every look's path, in order
   injector.Watch(posix::Call::Status, [&](const std::string& path) {
+    seen.push_back(path);
     std::string part = root + "/";
     int call = 0;
     if (path.find(part) != std::string::npos) {
@@ -274,6 +281,14 @@ inline std::vector<RecordedLook> RecordLooks(const std::string& root, const std:
     } else if (path.starts_with(through)) {
       part = through;
       call = throughFolders++;
+    } else if (inOpenFolders && !path.empty() && path.find('/') == std::string::npos) {
+      // A temporary name differs from run to run: its look is found again
+      // by the name it stands for, counted as the injector counts, over
+      // every look whose path holds that.
+      part = SavedNameOfTemporaryFile(path).value_or(path);
+      call = static_cast<int>(std::count_if(seen.begin(), seen.end() - 1, [&](const std::string& earlier) {
+        return earlier.find(part) != std::string::npos;
+      }));
     } else {
       return;
     }
@@ -309,6 +324,9 @@ struct LookSweepOptions {
   // journal it completes, temporary files it clears); an error may then
   // leave a change that this turns into the clean run's tree or the old one.
   std::function<void()> complete{};
+  // Looks by a bare name in a folder the run opened are failed too
+  // (RecordLooks), each named by its name alone.
+  bool inOpenFolders = false;
 };
 
 // Runs the run once clean, then once for one look of each kind by name
@@ -325,7 +343,7 @@ inline StatSweepCounts SweepEachLookFailingOnce(const std::string& root, int err
   const TempFolder copy;
   CopyTreeWithDates(root, copy.Path());
   const FileTree before = ReadFileTree(root);
-  const std::vector<RecordedLook> looks = RecordLooks(root, run);
+  const std::vector<RecordedLook> looks = RecordLooks(root, run, options.inOpenFolders);
   const FileTree after = ReadFileTree(root);
   EXPECT_NE(after, before) << "the clean run changes nothing";
 

@@ -12,7 +12,6 @@
 
 #include "maintenance/folder_backup.h"
 #include "maintenance/forms/folder_backup_dialogs.h"
-#include "shared/file_folder_ops.h"
 #include "shared/forms/background_work.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
@@ -108,16 +107,12 @@ void TfrmBackup1::cbFoldersChange() {
 
 void TfrmBackup1::SetDestinationFolderLabelBasedOnJobFolder() {
   if (selectedFolder_ < 1) return;
-  const std::string destination =
-      DefaultBackupDestination(dataRoot_, folders_[static_cast<std::size_t>(selectedFolder_ - 1)].Name);
-  lblArchiveDestination_->setText(AnsiToQString(destination));
-  if (FolderExists(destination).Absent()) {
-    try {
-      ForceDirectoriesWithRetries(destination);
-      createdFolders_.push_back(destination);
-    } catch (const std::exception& e) {
-      ShowErrorMessage(e.what());
-    }
+  const std::string& folderName = folders_[static_cast<std::size_t>(selectedFolder_ - 1)].Name;
+  lblArchiveDestination_->setText(AnsiToQString(DefaultBackupDestination(dataRoot_, folderName)));
+  try {
+    if (MakeDefaultBackupDestination(dataRoot_, folderName)) createdFolders_.push_back(folderName);
+  } catch (const std::exception& e) {
+    ShowErrorMessage(e.what());
   }
 }
 
@@ -171,14 +166,9 @@ void TfrmBackup1::btnBackUpClick() {
 }
 
 void TfrmBackup1::RemoveEmptyCreatedFolders() {
-  // On the window's thread, as it closes: one attempt each, no waiting.
-  for (const std::string& folder : createdFolders_) {
-    try {
-      RemoveFolderIfEmptyAtOnce(folder);
-    } catch (const std::exception&) {
-      // An empty folder left behind does no harm.
-    }
-  }
+  // On the window's thread, as it closes: one attempt at each removal.
+  for (const std::string& folderName : createdFolders_)
+    RemoveDefaultBackupDestinationIfEmpty(dataRoot_, folderName);
   createdFolders_.clear();
 }
 

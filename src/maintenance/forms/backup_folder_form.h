@@ -52,6 +52,7 @@ class TfrmBackup1 final : public QDialog {
   bool backupInProgress_ = false;
   bool shown_ = false;
   std::atomic<bool> cancel_{false};
+  // The folders whose default destinations this dialog made, by name.
   std::vector<std::string> createdFolders_;
 
   QComboBox* cbFolders_;

@@ -105,7 +105,7 @@ std::string CreateJob(const std::string& root, int folder, const std::string& na
 
 std::string BackUp(const std::string& root, int folder, const std::string& name) {
   const std::string destination = kv::DefaultBackupDestination(root, name);
-  kv::ForceDirectoriesWithRetries(destination);
+  kv::MakeDefaultBackupDestination(root, name);
   const kv::BackupOutcome outcome = kv::BackUpFolderToFile(
       destination, kv::BackupArchiveName(kv::kCurrentDataVersion), kv::GetFolderDirectory(root, folder));
   if (outcome.Result != kv::BackupResult::Done) throw kv::KvError(outcome.Details);
