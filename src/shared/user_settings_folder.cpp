@@ -45,7 +45,8 @@ SettingsPlace PlaceOf(const std::string& folderPath) {
   std::string path = folderPath;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   const std::size_t own = path.rfind('/');
-  const std::size_t users = own == std::string::npos || own == 0 ? std::string::npos : path.rfind('/', own - 1);
+  const std::size_t users =
+      own == std::string::npos || own == 0 ? std::string::npos : path.rfind('/', own - 1);
   if (users == std::string::npos || users == 0 || own == path.size() - 1)
     throw KvError("The folder for your personal settings " + folderPath + " does not lie in a data root.");
   return {path.substr(0, users), path.substr(users + 1, own - users - 1), path.substr(own + 1)};
@@ -81,11 +82,10 @@ void MakeUserSettingsFolder(const std::string& folderPath) {
     }
   };
   if (!make(above, place.usersName, 0777)) {
-    throw KvFolderMovedError(UserSettingsFolderNotOpenedText(folderPath, "a link or a file stands at " +
-                                                                             above.Path() + "/" +
-                                                                             place.usersName +
-                                                                             ", which is not followed."),
-                             ENOTDIR);
+    throw KvFolderMovedError(
+        UserSettingsFolderNotOpenedText(folderPath, "a link or a file stands at " + above.Path() + "/" +
+                                                        place.usersName + ", which is not followed."),
+        ENOTDIR);
   }
   const OpenedFolder users(above, place.usersName);
   if (!users.Opened()) RaiseNotOpened(folderPath, users);
@@ -101,9 +101,9 @@ void MakeUserSettingsFolder(const std::string& folderPath) {
   // may remove them with the system.
   if (const int error = EnsureOwnOpenFolderInGroupTree(own.Descriptor()); error != 0) {
     if (error == EPERM) throw KvFolderMovedError(UserSettingsFolderNotOwnText(folderPath), EPERM);
-    throw KvInOutError(
-        "The folder for your personal settings " + folderPath + " could not be set up: " + posix::ErrorText(error),
-        error);
+    throw KvInOutError("The folder for your personal settings " + folderPath +
+                           " could not be set up: " + posix::ErrorText(error),
+                       error);
   }
 }
 
@@ -115,7 +115,8 @@ OpenedUserSettingsFolder::OpenedUserSettingsFolder(const std::string& folderPath
   // settings are neither read from it nor written into it.
   posix::FileStatus status;
   if (const posix::Result looked = posix::StatusOfDescriptor(folder_.Descriptor(), status); !looked.Ok())
-    throw KvInOutError("Could not look at " + folderPath + ": " + posix::ErrorText(looked.error), looked.error);
+    throw KvInOutError("Could not look at " + folderPath + ": " + posix::ErrorText(looked.error),
+                       looked.error);
   if (OpenItemShowsTrueOwners(folder_.Descriptor()) && status.owner != posix::EffectiveUserId())
     throw KvFolderMovedError(UserSettingsFolderNotOwnText(folderPath), EPERM);
 }
@@ -125,7 +126,8 @@ std::string OpenedUserSettingsFolder::PathOf(std::string_view name) const {
 }
 
 void OpenedUserSettingsFolder::StopUnlessAtItsName() const {
-  if (!folder_.IsAtItsName()) throw KvFolderMovedError(UserSettingsFolderMovedText(Path(), folder_.CurrentPath()));
+  if (!folder_.IsAtItsName())
+    throw KvFolderMovedError(UserSettingsFolderMovedText(Path(), folder_.CurrentPath()));
 }
 
 std::unique_ptr<const OpenedUserSettingsFolder> OpenUserSettingsFolderWherePresent(
