@@ -7,6 +7,7 @@
 #include "platform/group_access.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
+#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/save_in_opened_folder.h"
 #include "shared/string_routines.h"
@@ -132,6 +133,11 @@ void OpenedUserSettingsFolder::StopUnlessAtItsName() const {
 
 std::unique_ptr<const OpenedUserSettingsFolder> OpenUserSettingsFolderWherePresent(
     const std::string& folderPath) {
+  // A look first: an open tries a missing name again for a while (another
+  // user may be saving it), and a system that has no settings of this user
+  // yet is no failure to wait out. What stands at the name is then opened,
+  // and judged, as above.
+  if (FolderExists(folderPath).Absent()) return nullptr;
   try {
     return std::make_unique<const OpenedUserSettingsFolder>(folderPath);
   } catch (const KvFolderMovedError& error) {

@@ -214,8 +214,9 @@ TEST(UserSettingsOfShopMembers, AMembersLinkToTheRunnersOwnFolderGetsNothingOfTh
         });
     EXPECT_TRUE(ran.ended) << ran.errors;
     EXPECT_EQ(test::EveryNameBelow(mine), minesBefore) << ran.output << ran.errors;
-    EXPECT_NE(ran.output.find("The folder for your personal settings " + folder + " is no longer the one opened"),
-              std::string::npos)
+    EXPECT_NE(
+        ran.output.find("The folder for your personal settings " + folder + " is no longer the one opened"),
+        std::string::npos)
         << ran.output << ran.errors;
   }
 }
