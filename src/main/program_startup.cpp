@@ -1,13 +1,12 @@
 #include "main/program_startup.h"
 
-#include "platform/group_access.h"
 #include "shared/app_state.h"
 #include "shared/background_copy.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
+#include "shared/user_settings_folder.h"
 
 namespace kv {
 
@@ -21,22 +20,17 @@ bool OpenUserSettings(const std::string& dataRoot) {
   const std::string root =
       dataRoot.size() > 1 && dataRoot.back() == '/' ? dataRoot.substr(0, dataRoot.size() - 1) : dataRoot;
   const std::string folder = UserSettingsFolderOfSystem(root);
+  // OruUsers is every member's to write: the folder is made and checked
+  // through the folders above as opened, so that a link or another user's
+  // folder a member put at a name receives none of this user's settings.
   try {
-    const std::string usersFolder = root + "/OruUsers";
-    if (FolderExists(usersFolder).Absent()) CreateDirectoryVerified(usersFolder);
-    if (FolderExists(folder).Absent()) CreateDirectoryVerified(folder);
+    MakeUserSettingsFolder(folder);
+  } catch (const KvFolderMovedError& e) {
+    ShowErrorMessage(e.Message() + DoubleLineBreak +
+                     "Your settings will not be kept while the program runs this time.");
+    return false;
   } catch (const KvError& e) {
     ShowErrorMessage(e.Message());
-    return false;
-  }
-  // The users' folder is shared by everyone who works in the data tree; a
-  // planted link or someone else's folder must not receive this user's
-  // settings. The settings are no secret from the group that shares the
-  // system: it may remove them with the system.
-  if (EnsureOwnFolderInGroupTree(folder) != 0) {
-    ShowErrorMessage("The folder for your personal settings is not a folder of your own:" + LineBreak +
-                     folder + DoubleLineBreak +
-                     "Your settings will not be kept while the program runs this time.");
     return false;
   }
   UserSettingsFolder = folder;

@@ -311,21 +311,15 @@ int ShareNewItemLikeItsFolder(int fd, const std::string& path) {
   return ShareItemLikeFolder(fd, AT_FDCWD, path);
 }
 
-int EnsureOwnFolderInGroupTree(const std::string& path) {
-  if (path.empty()) return ENOENT;
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  // Opened without following links, the checks and the mode change apply to
-  // the folder itself even if the name is swapped meanwhile; ".." then is
-  // the folder it really lies in.
-  Descriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (folder.Get() < 0) return (errno == ELOOP || errno == ENOTDIR) ? ENOTDIR : errno;
+int EnsureOwnOpenFolderInGroupTree(int folderFd) {
   struct stat own {};
   struct stat parent {};
-  if (fstat(folder.Get(), &own) != 0 || fstatat(folder.Get(), "..", &parent, 0) != 0) return errno;
+  if (fstat(folderFd, &own) != 0 || fstatat(folderFd, "..", &parent, 0) != 0) return errno;
+  if (!S_ISDIR(own.st_mode)) return ENOTDIR;
   if (own.st_uid != geteuid()) return EPERM;
   const bool groupShares = PassesGroupAccessOn(parent) && own.st_gid == parent.st_gid;
   const mode_t wanted = groupShares ? (S_IRWXU | S_IRWXG | S_ISGID) : S_IRWXU;
-  if ((own.st_mode & 07777) != wanted && fchmod(folder.Get(), wanted) != 0) return errno;
+  if ((own.st_mode & 07777) != wanted && fchmod(folderFd, wanted) != 0) return errno;
   return 0;
 }
 

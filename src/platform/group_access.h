@@ -27,15 +27,17 @@ int ShareNewItemLikeItsFolder(int fd, const std::string& path);
 int ShareNewItemLikeItsFolderAt(int fd, int folderFd, const std::string& name);
 
 // A folder of the effective user's own inside a tree the group shares: the
-// user's settings folder under a system folder. It is made when missing and
-// refused when it is a link or not a folder (ENOTDIR) or another user's
-// (EPERM); others get no access to it. Where the folder it is in passes group
-// access on and it belongs to that folder's group, the group may read,
+// user's settings folder under a system folder, open at folderFd (read, not
+// a path-only open) once made. It is refused when it is another user's
+// (EPERM); others get no access to it. Where the folder it is in passes
+// group access on and it belongs to that folder's group, the group may read,
 // write and search it (mode 2770), as the data folders beside it, so that
 // any member can remove it with the system; anywhere else it is its owner's
 // alone (0700). A folder made private by an earlier release is put right.
-// Returns 0, or the errno of the failure.
-int EnsureOwnFolderInGroupTree(const std::string& path);
+// What was opened is what is looked at and changed, whatever its name names
+// by then; ".." is the folder it really lies in. Returns 0, or the errno of
+// the failure.
+int EnsureOwnOpenFolderInGroupTree(int folderFd);
 
 // Gives the owning group of one file or folder read and write access (search
 // on folders, execute on files the owner may execute) and takes write access

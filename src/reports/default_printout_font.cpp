@@ -1,14 +1,16 @@
 #include "reports/default_printout_font.h"
 
 #include <charconv>
+#include <memory>
 
 #include "shared/app_state.h"
-#include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
+#include "shared/user_settings_folder.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -29,13 +31,19 @@ void ReadDefaultPrintoutFont(std::string& fontFace, std::uint16_t& linesPerInch)
   fontFace = kDefaultPrintoutFontFace;
   linesPerInch = kDefaultPrintoutLinesPerInch;
   if (UserSettingsFolder.empty()) return;
+  // Read through the user's settings folder as opened: a member's link at
+  // its name leads to nothing read as this user's font.
+  const std::unique_ptr<const OpenedUserSettingsFolder> folder =
+      OpenUserSettingsFolderWherePresent(UserSettingsFolder);
+  if (!folder) return;
   const std::string path = DefaultPrintoutFontFileName(UserSettingsFolder);
-  if (FileExists(path).Absent()) return;
+  const std::string through = folder->PathOf(FileNameOfPath(path));
   FileVariable file(FileKind::Text);
-  AssignFile(file, path);
   std::string faceLine;
   std::string linesLine;
   try {
+    if (FileExists(through).Absent()) return;
+    AssignFile(file, through);
     try {
       ResetText(file);
     } catch (KvError& e) {
@@ -46,6 +54,10 @@ void ReadDefaultPrintoutFont(std::string& fontFace, std::uint16_t& linesPerInch)
     ReadTextLine(file, faceLine);
     ReadTextLine(file, linesLine);
     CloseTextFileWithRetries(file);
+  } catch (KvError& e) {
+    if (file.IsOpen()) CloseTextFileIgnoringErrors(file);
+    e.SetMessage(folder->NamedByPath(e.Message()));
+    throw;
   } catch (...) {
     if (file.IsOpen()) CloseTextFileIgnoringErrors(file);
     throw;
@@ -62,8 +74,9 @@ void WriteDefaultPrintoutFont(const std::string& fontFace, std::uint16_t linesPe
   if (fontFace.find_first_of("\r\n") != std::string::npos)
     throw KvError("The font name \"" + fontFace +
                   "\" holds a line break, so the default printer font cannot be saved.");
-  SaveFileAtomically(DefaultPrintoutFontFileName(UserSettingsFolder),
-                     fontFace + LineBreak + std::to_string(linesPerInch) + LineBreak);
+  SaveFileInUserSettingsFolder(UserSettingsFolder,
+                               FileNameOfPath(DefaultPrintoutFontFileName(UserSettingsFolder)),
+                               fontFace + LineBreak + std::to_string(linesPerInch) + LineBreak);
 }
 
 }  // namespace kv

@@ -1,9 +1,11 @@
 #include "reports/printer_settings_file.h"
 
-#include "shared/atomic_file_save.h"
+#include <memory>
+
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/user_settings_folder.h"
 
 namespace kv {
 namespace {
@@ -137,11 +139,19 @@ bool DecodePrinterSettingsRecord(std::string_view bytes, TPrinterSettingsRecord&
 }
 
 bool ReadPrinterSettingsFile(const std::string& fileName, TPrinterSettingsRecord& record) {
-  if (fileName.empty() || FileExists(fileName).Absent()) return false;
+  const std::size_t slash = fileName.rfind('/');
+  if (slash == std::string::npos) return false;
   std::string bytes;
   try {
+    // Read through the user's settings folder as opened: a member's link at
+    // its name leads to no printer of theirs applied as this user's.
+    const std::unique_ptr<const OpenedUserSettingsFolder> folder =
+        OpenUserSettingsFolderWherePresent(fileName.substr(0, slash));
+    if (!folder) return false;
+    const std::string through = folder->PathOf(fileName.substr(slash + 1));
+    if (FileExists(through).Absent()) return false;
     // Anything longer than a record is no record of ours; it is not read whole.
-    if (!ReadFileStartWithRetries(fileName, -1, bytes, kPrinterSettingsRecordSize)) return false;
+    if (!ReadFileStartWithRetries(through, -1, bytes, kPrinterSettingsRecordSize)) return false;
   } catch (const KvError&) {
     return false;
   }
@@ -149,7 +159,11 @@ bool ReadPrinterSettingsFile(const std::string& fileName, TPrinterSettingsRecord
 }
 
 void WritePrinterSettingsRecordFile(const std::string& fileName, const TPrinterSettingsRecord& record) {
-  SaveFileAtomically(fileName, EncodePrinterSettingsRecord(record));
+  const std::size_t slash = fileName.rfind('/');
+  if (slash == std::string::npos)
+    throw KvError("The printer settings " + fileName + " do not lie in your settings folder.");
+  SaveFileInUserSettingsFolder(fileName.substr(0, slash), fileName.substr(slash + 1),
+                               EncodePrinterSettingsRecord(record));
 }
 
 std::string PrinterSettingsFilePath(const std::string& userSettingsFolder, std::string_view fileName) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "platform/posix_environment.h"
@@ -12,9 +13,11 @@
 #include "shared/drives.h"
 #include "shared/environment.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/string_routines.h"
+#include "shared/user_settings_folder.h"
 
 namespace kv {
 
@@ -61,6 +64,30 @@ std::vector<std::string> ReadNameValueLines(const std::string& name) {
   BlockReadExactly(file, bytes.data(), static_cast<std::int64_t>(bytes.size()));
   CloseFile(file);
   return SplitAppStateFileText(bytes);
+}
+
+// The folder that holds a settings file (empty for a bare name).
+std::string FolderOfSettingsFile(const std::string& fileName) {
+  const std::size_t slash = fileName.rfind('/');
+  return slash == std::string::npos ? std::string() : fileName.substr(0, slash);
+}
+
+// The lines of the user's settings file fileName, read through the user's
+// settings folder as opened (user_settings_folder.h), never by a path made
+// from its name: none when there is no such folder or file. Raises the
+// failure, naming the file by its path.
+std::optional<std::vector<std::string>> ReadSettingsFileLines(const std::string& fileName) {
+  const std::unique_ptr<const OpenedUserSettingsFolder> folder =
+      OpenUserSettingsFolderWherePresent(FolderOfSettingsFile(fileName));
+  if (!folder) return std::nullopt;
+  try {
+    const std::string through = folder->PathOf(FileNameOfPath(fileName));
+    if (FileExists(through).Absent()) return std::nullopt;
+    return ReadNameValueLines(through);
+  } catch (KvError& e) {
+    e.SetMessage(folder->NamedByPath(e.Message()));
+    throw;
+  }
 }
 
 }  // namespace
@@ -139,8 +166,7 @@ std::string unreadAppStateFile;
 // message that names the file and the reason.
 std::optional<std::vector<std::string>> ReadAppStateLines() {
   try {
-    if (FileExists(AppStateFileName).Absent()) return std::nullopt;
-    return ReadNameValueLines(AppStateFileName);
+    return ReadSettingsFileLines(AppStateFileName);
   } catch (KvError& e) {
     e.SetMessage("Your settings could not be read from the file " + AppStateFileName + ": " + e.Message());
     throw;
@@ -185,7 +211,8 @@ void WriteAppStateFile() {
     unreadAppStateFile.clear();
   }
   AppStateList.Sort();
-  SaveFileAtomically(AppStateFileName, AppStateFileText(AppStateList));
+  SaveFileInUserSettingsFolder(FolderOfSettingsFile(AppStateFileName), FileNameOfPath(AppStateFileName),
+                               AppStateFileText(AppStateList));
 }
 
 std::string PlacementKey(std::string_view owner, std::string_view what) { return Joined({owner, "-", what}); }
@@ -284,7 +311,8 @@ TAppStateList ReadUserSettingsOfSystem(std::string_view systemFolder) {
   if (systemFolder.empty()) return list;
   const std::string fileName = UserSettingsFolderOfSystem(systemFolder) + "/" + kAppStateFileLeafName;
   try {
-    if (FileExists(fileName).Present()) list.SetLines(ReadNameValueLines(fileName));
+    if (std::optional<std::vector<std::string>> lines = ReadSettingsFileLines(fileName))
+      list.SetLines(*lines);
   } catch (const KvError&) {
     // An unreadable file counts as none: the default style then shows.
   }

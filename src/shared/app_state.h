@@ -51,6 +51,9 @@ bool ReadAppStateFile(std::string* failure = nullptr);
 // Does nothing while AppStateFileName is empty. After a failed read of the
 // file, it is read first and the list's values go over its own; when it
 // still cannot be read, it is left as it was and the failure is raised.
+// The file is read and saved through its folder, the user's settings
+// folder, as opened (shared/user_settings_folder.h): a save into a folder
+// that cannot be opened so, or left its name, raises KvFolderMovedError.
 void WriteAppStateFile();
 
 // The file's exact text for a list, and the lines of a file's text (CRLF

@@ -199,12 +199,12 @@ void OpenedFolder::StopUnlessAtItsName() const {
   throw KvFolderMovedError(text);
 }
 
-void OpenedFolder::MakeFolderIfMissing(const std::string& name) const {
+void OpenedFolder::MakeFolderIfMissing(const std::string& name, unsigned mode) const {
   const std::string shown = path_ + "/" + name;
   if (fd_ < 0)
     throw KvInOutError("Could not create directory " + shown + ": " + posix::ErrorText(ENOENT), ENOENT);
   RetryWhileFailureCanPass(&RetryPolicy::longPauseMs, [&] {
-    const posix::Result made = posix::MakeDirectoryAt(fd_, name);
+    const posix::Result made = posix::MakeDirectoryAt(fd_, name, mode);
     if (made.Ok()) return;
     if (made.error != EEXIST)
       throw KvInOutError("Could not create directory " + shown + ": " + posix::ErrorText(made.error),

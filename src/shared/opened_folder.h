@@ -80,7 +80,8 @@ class OpenedFolder {
   // Makes the folder name in it unless a folder stands there already; a
   // link or a file at the name is refused (KvInOutError ELOOP or ENOTDIR),
   // never followed. A failure raises KvInOutError with the call's errno.
-  void MakeFolderIfMissing(const std::string& name) const;
+  // A folder made gets mode (less the umask).
+  void MakeFolderIfMissing(const std::string& name, unsigned mode = 0777) const;
 
   // Removes the folder when it is empty and still at its name; true when the
   // name is shown gone afterwards.

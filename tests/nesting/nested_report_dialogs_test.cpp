@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <filesystem>
 
 #include "nested_report_fixture.h"
 #include "reports/fake_printer_backend.h"
@@ -37,7 +38,8 @@ test::FakePrinter Printer(const std::string& name) {
 class NestedReportDialogsTest : public test::NestedReportFixture {
  protected:
   NestedReportDialogsTest() : printer({Printer("Office_Laser")}, folder / "printed.pdf") {
-    command.Context.UserSettingsFolder = folder.Path();
+    std::filesystem::create_directory(folder / "Settings");
+    command.Context.UserSettingsFolder = folder / "Settings";
     command.Context.DataRoot = root;
     command.Context.PrintoutInfoFileName = PrintoutInfoFileNameForJob(root, 1, 1);
     command.Context.PrintFileName = printFile;
@@ -130,7 +132,7 @@ TEST_F(NestedReportDialogsTest, LabelsPrintEveryPieceWhateverTheReportsOptions) 
   // Three stocks of B1 and B2, and the plate.
   EXPECT_EQ(Printed("PIECE MARK: "), 7u);
   EXPECT_EQ(Printed("SUMMARY"), 0u);
-  EXPECT_TRUE(FileExists(folder / "Labels.Rec").Present());
+  EXPECT_TRUE(FileExists(folder / "Settings/Labels.Rec").Present());
   TPrintoutInfo stored;
   ReadPrintoutInfoFile(root, command.Context.PrintoutInfoFileName, stored, true);
   EXPECT_EQ(stored.NestedReportDupeMode, 'A');

@@ -160,8 +160,8 @@ std::map<std::string, std::string>* CupsPrintingTest::queues_ = nullptr;
 TEST_F(CupsPrintingTest, APrintThatFailedLeavesTheSameDialogReadyForAFileAndForAPrinter) {
   ASSERT_TRUE(printer.PrinterNames().empty()) << "a queue was added before this test";
   TReportRunContext context;
-  for (const char* name : {"Data", "Data/Data_0001", "Documents"}) mkdir((work / name).c_str(), 0755);
-  context.UserSettingsFolder = work.Path();
+  for (const char* name : {"Data", "Data/Data_0001", "Documents", "Settings"}) mkdir((work / name).c_str(), 0755);
+  context.UserSettingsFolder = work / "Settings";
   context.DataRoot = work / "Data";
   context.PrintoutInfoFileName = work / "Data/Data_0001/PrntInfo._0001";
   context.PrintFileName = printFile;
@@ -271,7 +271,8 @@ TEST_F(CupsPrintingTest, LabelsAreRefusedOnAPagePrinterPickedInThePrintDialog) {
   Queue("Office_Laser");
   TQtPrinterBackend printers;
   TReportRunContext context;
-  context.UserSettingsFolder = work.Path();
+  mkdir((work / "Settings").c_str(), 0755);
+  context.UserSettingsFolder = work / "Settings";
   context.DataRoot = work / "Data";
   context.PrintoutInfoFileName = work / "Data/Data_0001/PrntInfo._0001";
   context.PrintFileName = printFile;
@@ -299,7 +300,7 @@ TEST_F(CupsPrintingTest, LabelsAreRefusedOnAPagePrinterPickedInThePrintDialog) {
   EXPECT_EQ(messages.Texts()[0].rfind("The labels cannot be printed, as a dot-matrix printer must be", 0),
             0u);
   EXPECT_EQ(generated, 0);
-  EXPECT_FALSE(FileExists(work / "Labels.Rec").Present());
+  EXPECT_FALSE(FileExists(work / "Settings/Labels.Rec").Present());
   EXPECT_EQ(printers.CurrentPrinterName(), "Epson_LQ-590");
   EXPECT_EQ(list->currentText(), QStringLiteral("Epson_LQ-590"));
 }

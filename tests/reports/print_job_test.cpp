@@ -237,8 +237,8 @@ TEST_F(PrintJobTest, AWideReportOnAPortraitPrinterIsOfferedLandscapeUntilAnswere
 class ReportDialogTest : public PrintJobTest {
  protected:
   ReportDialogTest() {
-    for (const char* name : {"Data", "Data/Data_0001", "Documents"}) mkdir((folder / name).c_str(), 0755);
-    context.UserSettingsFolder = folder.Path();
+    for (const char* name : {"Data", "Data/Data_0001", "Documents", "Settings"}) mkdir((folder / name).c_str(), 0755);
+    context.UserSettingsFolder = folder / "Settings";
     context.DataRoot = folder / "Data";
     context.PrintoutInfoFileName = folder / "Data/Data_0001/PrntInfo._0001";
     context.PrintFileName = printFile;
@@ -270,8 +270,8 @@ class ReportDialogTest : public PrintJobTest {
 TEST_F(ReportDialogTest, SavesThePrinterBeforeTheReportIsMadeAndClosesWhenDone) {
   bool settingsSavedFirst = false;
   auto generator = [&](TPrintFile& f, const std::string& name, const TPrintoutInfo& run) {
-    settingsSavedFirst =
-        FileExists(folder / "Nested.Rec").Present() && FileExists(folder / "DefReprt.Rec").Present();
+    settingsSavedFirst = FileExists(folder / "Settings/Nested.Rec").Present() &&
+                         FileExists(folder / "Settings/DefReprt.Rec").Present();
     OpenPrintFile(f, name, false, run, false);
     WriteLineToPrintFile(f, "REPORT " + run.Contract);
     f.Close();
@@ -303,13 +303,13 @@ TEST_F(ReportDialogTest, ACancelledFileChoiceSavesNothingAndACancelledRunStillRe
   dialog.Renderers = renderers.Make();
   dialog.ChoosePdfFile = [](std::string&) { return false; };
   EXPECT_EQ(dialog.Print(), 1);
-  EXPECT_FALSE(FileExists(folder / "Nested.Rec").Present());
+  EXPECT_FALSE(FileExists(folder / "Settings/Nested.Rec").Present());
   EXPECT_EQ(generated, 0);
 
   dialog.ChoosePdfFile = [&](std::string& name) { return name = folder / "x.pdf", true; };
   EXPECT_EQ(dialog.Print(), 0);
   EXPECT_EQ(generated, 1);
-  EXPECT_TRUE(FileExists(folder / "Nested.Rec").Present());
+  EXPECT_TRUE(FileExists(folder / "Settings/Nested.Rec").Present());
   EXPECT_TRUE(renderers.calls.empty());
 }
 
@@ -448,7 +448,7 @@ TEST_F(ReportDialogTest, WithoutAPrinterPrintingWarnsAndOffersTheReportAsAPdfInT
       messages.Answer(MessageButton::Ok);
       EXPECT_EQ(dialog.Print(), 1) << c.what;  // the offer cancelled
       EXPECT_TRUE(renderers.calls.empty()) << c.what;
-      EXPECT_FALSE(FileExists(folder / "Sorted.Rec").Present()) << c.what;
+      EXPECT_FALSE(FileExists(folder / "Settings/Sorted.Rec").Present()) << c.what;
       EXPECT_EQ(dialog.result(), 0) << c.what;
     }
     take = true;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fake_printer_device.h"
 #include "reports/dot_matrix_printers.h"
 #include "shared/kv_error.h"
@@ -75,8 +77,10 @@ class PrinterControlTest : public ::testing::Test {
  protected:
   test::TempFolder folder;
   test::FakeSleeper sleeper;
-  std::string own = folder / "Nested.Rec";
-  std::string deflt = folder / "DefReprt.Rec";
+  // The user's settings folder, a folder of the test's below its own.
+  bool made = std::filesystem::create_directory(folder / "Settings");
+  std::string own = folder / "Settings/Nested.Rec";
+  std::string deflt = folder / "Settings/DefReprt.Rec";
 };
 
 TEST_F(PrinterControlTest, CapturedSettingsComeBackThroughTheFile) {

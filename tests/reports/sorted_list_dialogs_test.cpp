@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <filesystem>
 
 #include "fake_printer_backend.h"
 #include "processing/price_unit_routines.h"
@@ -46,7 +47,8 @@ class SortedListDialogsTest : public ::testing::Test {
  protected:
   SortedListDialogsTest()
       : printer({Printer("Office_Laser"), Printer("Epson_LQ-590")}, folder / "printed.pdf") {
-    command.Context.UserSettingsFolder = folder.Path();
+    std::filesystem::create_directory(folder / "Settings");
+    command.Context.UserSettingsFolder = folder / "Settings";
     command.Context.DataRoot = root;
     command.Context.PrintoutInfoFileName = PrintoutInfoFileNameForJob(root, 1, 1);
     command.Context.PrintFileName = folder / "1234_PrntData._0001";
@@ -168,9 +170,9 @@ TEST_F(SortedListDialogsTest, LabelsKeepToTheirOwnSettingsAndPrintEveryPieceWhat
   EXPECT_EQ(dialog->findChild<QCheckBox*>(QStringLiteral("cbSummaryOnly")), nullptr);
 
   EXPECT_EQ(dialog->Print(), 0);
-  EXPECT_TRUE(FileExists(folder / "Labels.Rec").Present());
-  EXPECT_TRUE(FileExists(folder / "DefLabel.Rec").Present());
-  EXPECT_FALSE(FileExists(folder / "DefReprt.Rec").Present());
+  EXPECT_TRUE(FileExists(folder / "Settings/Labels.Rec").Present());
+  EXPECT_TRUE(FileExists(folder / "Settings/DefLabel.Rec").Present());
+  EXPECT_FALSE(FileExists(folder / "Settings/DefReprt.Rec").Present());
   // 2 + 1 + 4 pieces.
   std::size_t labels = 0;
   for (std::size_t at = printed.find("PIECE MARK:"); at != std::string::npos;

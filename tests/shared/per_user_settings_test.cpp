@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QWindow>
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/posix_io.h"
 #include "shared/app_state.h"
@@ -30,7 +31,9 @@ using test::WriteFileBytes;
 // Points the process-wide settings at a file of the test's own.
 class SettingsFile {
  public:
+  // The file's folder is made: the settings are read and saved through it.
   explicit SettingsFile(const std::string& name) {
+    std::filesystem::create_directories(name.substr(0, name.rfind('/')));
     AppStateList.Clear();
     AppStateFileName = name;
   }
@@ -42,7 +45,7 @@ class SettingsFile {
 
 TEST(PerUserSettings, FileIsSortedCrlfNameValueLinesThatReadBackWhole) {
   TempFolder dir;
-  SettingsFile settings(dir / "StateInfo.Ini");
+  SettingsFile settings(dir / "Settings/StateInfo.Ini");
   StoreStateBoolean("frmMain", "HideNoOpenJobInformationDialog", true, AppStateList);
   StoreStatePath("ExportDataForm", "ExternalDataInterfaceExportFilePath", "/srv/a\\b c/", AppStateList);
   StoreStateInteger("frmMain-Width", 1024, AppStateList);
@@ -95,7 +98,7 @@ TEST(PerUserSettings, LookupIgnoresCaseFirstMatchWinsAndStoresReplaceInPlace) {
 // other way round ("250" after "100").
 TEST(PerUserSettings, SavingKeepsWhichDuplicateSettingWins) {
   TempFolder dir;
-  SettingsFile settings(dir / "StateInfo.Ini");
+  SettingsFile settings(dir / "Settings/StateInfo.Ini");
   WriteFileBytes(AppStateFileName,
                  "Grid-Width=250\r\nzeta=1\r\nGrid-Height=9\r\ngrid-width=100\r\nGrid-Width2=7\r\n");
   ASSERT_TRUE(ReadAppStateFile());
@@ -156,7 +159,7 @@ TEST(PerUserSettings, AValueWithALineBreakCannotForgeAnotherSetting) {
 
 TEST(PerUserSettings, ReadingAcceptsLfAndAMissingFileKeepsTheList) {
   TempFolder dir;
-  SettingsFile settings(dir / "StateInfo.Ini");
+  SettingsFile settings(dir / "Settings/StateInfo.Ini");
   AppStateList.SetLines({"kept=1"});
   ASSERT_TRUE(ReadAppStateFile());
   EXPECT_EQ(AppStateList.Lines(), std::vector<std::string>{"kept=1"});
@@ -168,7 +171,7 @@ TEST(PerUserSettings, ReadingAcceptsLfAndAMissingFileKeepsTheList) {
 
 TEST(PerUserSettings, AFailedSaveLeavesTheOldFileWhole) {
   TempFolder dir;
-  SettingsFile settings(dir / "StateInfo.Ini");
+  SettingsFile settings(dir / "Settings/StateInfo.Ini");
   WriteFileBytes(AppStateFileName, "old=1\r\n");
   AppStateList.SetLines({"new=2"});
   test::FakeSleeper sleeper;
@@ -179,7 +182,7 @@ TEST(PerUserSettings, AFailedSaveLeavesTheOldFileWhole) {
   }
   EXPECT_EQ(ReadFileBytes(AppStateFileName), "old=1\r\n");
   std::vector<posix::DirectoryEntry> entries;
-  ASSERT_TRUE(posix::ListDirectory(dir.Path(), entries).Ok());
+  ASSERT_TRUE(posix::ListDirectory(dir / "Settings", entries).Ok());
   EXPECT_EQ(entries.size(), 1u) << "the temporary file of the failed save was left behind";
 }
 
@@ -188,7 +191,7 @@ TEST(PerUserSettings, AFailedSaveLeavesTheOldFileWhole) {
 // values over its own, or, still unreadable, leaves it as it was.
 TEST(PerUserSettings, AFileThatCouldNotBeReadKeepsItsSettings) {
   TempFolder dir;
-  SettingsFile settings(dir / "StateInfo.Ini");
+  SettingsFile settings(dir / "Settings/StateInfo.Ini");
   const std::string old = "a=1\r\nframe-Width=800\r\nz=3\r\n";
   WriteFileBytes(AppStateFileName, old);
   test::FakeSleeper sleeper;
