@@ -160,7 +160,8 @@ std::map<std::string, std::string>* CupsPrintingTest::queues_ = nullptr;
 TEST_F(CupsPrintingTest, APrintThatFailedLeavesTheSameDialogReadyForAFileAndForAPrinter) {
   ASSERT_TRUE(printer.PrinterNames().empty()) << "a queue was added before this test";
   TReportRunContext context;
-  for (const char* name : {"Data", "Data/Data_0001", "Documents", "Settings"}) mkdir((work / name).c_str(), 0755);
+  for (const char* name : {"Data", "Data/Data_0001", "Documents", "Settings"})
+    mkdir((work / name).c_str(), 0755);
   context.UserSettingsFolder = work / "Settings";
   context.DataRoot = work / "Data";
   context.PrintoutInfoFileName = work / "Data/Data_0001/PrntInfo._0001";

@@ -237,7 +237,8 @@ TEST_F(PrintJobTest, AWideReportOnAPortraitPrinterIsOfferedLandscapeUntilAnswere
 class ReportDialogTest : public PrintJobTest {
  protected:
   ReportDialogTest() {
-    for (const char* name : {"Data", "Data/Data_0001", "Documents", "Settings"}) mkdir((folder / name).c_str(), 0755);
+    for (const char* name : {"Data", "Data/Data_0001", "Documents", "Settings"})
+      mkdir((folder / name).c_str(), 0755);
     context.UserSettingsFolder = folder / "Settings";
     context.DataRoot = folder / "Data";
     context.PrintoutInfoFileName = folder / "Data/Data_0001/PrntInfo._0001";

@@ -108,9 +108,15 @@ TEST(DataRootFilesOfMembers, NothingAMembersLinkLeadsToIsWrittenDeletedOrReadAsT
     return c;
   };
   const Case cases[] = {
-      at(writeSite, ""),          at(writeSite, "SiteInfo.Txt"), at(readSite, ""),
-      at(readSite, "SiteInfo.Txt"), at(readVersion, ""),          at(readVersion, "Ver.Txt"),
-      at(folderList, ""),         at(jobList, "Data"),           at(jobList, "Data/Data_0007"),
+      at(writeSite, ""),
+      at(writeSite, "SiteInfo.Txt"),
+      at(readSite, ""),
+      at(readSite, "SiteInfo.Txt"),
+      at(readVersion, ""),
+      at(readVersion, "Ver.Txt"),
+      at(folderList, ""),
+      at(jobList, "Data"),
+      at(jobList, "Data/Data_0007"),
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", a link at " + c.linkAt);
