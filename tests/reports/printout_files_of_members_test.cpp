@@ -53,7 +53,8 @@ TEST(PrintoutFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunS
   // The font the defaults take is the user's, outside the data tree.
   test::TempFolder settings;
   const std::string savedSettings = UserSettingsFolder;
-  UserSettingsFolder = settings.Path();
+  UserSettingsFolder = settings / "Settings";
+  std::filesystem::create_directories(UserSettingsFolder);
   const ScopeExit restore([&] { UserSettingsFolder = savedSettings; });
   struct Case {
     const char* what;
@@ -127,7 +128,8 @@ TEST(PrintoutFilesOfShopMembers, AMembersLinkToTheRunnersOwnFolderGetsNothingOfT
   const uid_t runner = test::ShopUsers::IdOf(users.First());
   test::TempFolder settings;
   const std::string savedSettings = UserSettingsFolder;
-  UserSettingsFolder = settings.Path();
+  UserSettingsFolder = settings / "Settings";
+  std::filesystem::create_directories(UserSettingsFolder);
   const ScopeExit restore([&] { UserSettingsFolder = savedSettings; });
 
   test::TempFolder place;

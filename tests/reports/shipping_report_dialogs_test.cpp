@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <filesystem>
 
 #include "fake_printer_backend.h"
 #include "reports/forms/rounding_options_form.h"
@@ -17,6 +18,14 @@
 
 namespace kv {
 namespace {
+
+// The user's settings folder of a test's tree: one of its own below the
+// data root, as a user's is.
+std::string SettingsFolderIn(const test::TempFolder& root) {
+  const std::string folder = root / "Settings";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
 
 class RecordingSpooler : public TRawSpooler {
  public:
@@ -50,8 +59,8 @@ class ShippingDialogs : public test::EntryOrderReportTest {
 
   TShippingReportEnvironment Environment() {
     return TShippingReportEnvironment{
-        job, TReportRunContext{root.Path(), root.Path(), printoutInfoFile(), printFile}, printer, spooler,
-        settings};
+        job, TReportRunContext{SettingsFolderIn(root), root.Path(), printoutInfoFile(), printFile}, printer,
+        spooler, settings};
   }
   // Print; the print file the text renderer was given.
   std::string Print(TReportDialog& dialog) {
@@ -109,7 +118,7 @@ TEST_F(ShippingDialogs, StatusAndShortageShareOneDialogAndOneSettingsFile) {
   EXPECT_EQ(shortage->OwnSettingsFile(), "StatShrt.Rec");
   EXPECT_EQ(TitleOf(Print(*status)), "SHIPPING STATUS");
   EXPECT_EQ(TitleOf(Print(*shortage)), "SHORTAGE REPORT");
-  EXPECT_TRUE(FileExists(root / "StatShrt.Rec").Present());
+  EXPECT_TRUE(FileExists(root / "Settings/StatShrt.Rec").Present());
 }
 
 TEST_F(ShippingDialogs, TheHighlightChoiceIsKeptPerUser) {
@@ -233,7 +242,7 @@ TEST_F(ShippingDialogs, TheMasterShipperKeepsAPrinterForEachOrderAndLabelsHaveNo
   const std::string alphabetic = Print(*report);
   EXPECT_NE(alphabetic.find(CharsPerLineCode(90)), std::string::npos);
   EXPECT_LT(alphabetic.find("A1"), alphabetic.find("B1"));
-  EXPECT_TRUE(FileExists(root / "AlphaMas.Rec").Present());
+  EXPECT_TRUE(FileExists(root / "Settings/AlphaMas.Rec").Present());
   alpha->setChecked(false);
   EXPECT_EQ(report->OwnSettingsFile(), "MastShip.Rec");
 

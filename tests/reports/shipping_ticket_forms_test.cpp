@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "fake_printer_backend.h"
 #include "platform/posix_io.h"
@@ -35,6 +36,14 @@
 
 namespace kv {
 namespace {
+
+// The user's settings folder of a test's tree: one of its own below the
+// data root, as a user's is.
+std::string SettingsFolderIn(const test::TempFolder& root) {
+  const std::string folder = root / "Settings";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
 
 using test::MiscLine;
 using test::WaitUntil;
@@ -98,7 +107,8 @@ class TicketForms : public test::EntryOrderReportTest {
   TShippingReportEnvironment Environment() {
     return TShippingReportEnvironment{
         job,
-        TReportRunContext{root.Path(), root.Path(), PrintoutInfoFileName(job.Slot(kOpenJobSlot)), printFile},
+        TReportRunContext{SettingsFolderIn(root), root.Path(), PrintoutInfoFileName(job.Slot(kOpenJobSlot)),
+                          printFile},
         printer, spooler, settings};
   }
 
