@@ -16,6 +16,7 @@
 #include "platform/posix_io.h"
 #include "processing/sorting_fixtures.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "store/helpers/open_job_slots.h"
@@ -192,7 +193,7 @@ TEST_F(BuyListCommandTest, ABuyListThatCannotBeLookedAtIsNeitherAppendedNorRepla
     messages_.Clear();
     {
       posix::FaultInjector faults;
-      faults.Fail(posix::Call::Status, EIO, 1 << 30, lookThatWorks, order);
+      faults.Fail(posix::Call::Status, EIO, 1 << 30, lookThatWorks, FileNameOfPath(order));
       EXPECT_FALSE(BuildBuyListFromNestedSummary(job_, steps));
     }
     EXPECT_EQ(steps.calls, std::vector<std::string>{"choose"}) << lookThatWorks;
