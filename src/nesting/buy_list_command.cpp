@@ -12,6 +12,7 @@
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "store/open_job.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -40,10 +41,17 @@ bool WriteBuyList(OpenJob& openJob, const TFolderAndJobCombo& source, TBuyListCo
   const TFolderAndJobCombo target = openJob.Slot(kSecondJobSlot);
   try {
     bool anew = true;
-    const std::string order = GetUnsortPath(root, target.Folder.Index, target.Job.Index);
-    // Read, not told from a second look at its size, which answers "none" when it fails.
+    // Read, not told from a second look at its size, which answers "none"
+    // when it fails; and through the target job's folder as opened, so that
+    // a member's link at its name gets none of theirs taken as its lines.
     std::string lines;
-    if (FileExists(order).Present()) ReadFileStartWithRetries(order, -1, lines);
+    if (const auto opened = OpenJobFolderWherePresent(root, target.Folder.Index)) {
+      const OpenedJobFolder& folder = *opened;
+      const std::string order = folder.PathOf(GetUnsortPath(root, target.Folder.Index, target.Job.Index));
+      NamingTheJobFolder(folder, [&] {
+        if (FileExists(order).Present()) ReadFileStartWithRetries(order, -1, lines);
+      });
+    }
     if (!lines.empty()) anew = !AppendToExistingBuyList();
     // The buy list's job is written only while this program holds it: a
     // hold lost meanwhile (another computer may have the job open now) is

@@ -1,5 +1,7 @@
 #include "nesting/buy_list_files.h"
 
+#include <memory>
+
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
@@ -10,6 +12,7 @@
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "store/material_types.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -45,6 +48,10 @@ TTypesPresent BuyListFilesChange(const std::string& dataRoot, int folderNumber, 
     order += static_cast<char>(line.MaterialType);
   }
 
+  // The items kept are read through the job's folder as opened: a member's
+  // link at its name gets none of theirs written into the job.
+  const std::unique_ptr<const OpenedJobFolder> opened =
+      createAnew ? nullptr : OpenJobFolderWherePresent(dataRoot, folderNumber);
   for (int type = 1; type <= kMaterialTypeCount; ++type) {
     std::vector<TMaterialItem>& lines = newLines[static_cast<std::size_t>(type)];
     if (lines.empty()) continue;
@@ -52,10 +59,15 @@ TTypesPresent BuyListFilesChange(const std::string& dataRoot, int folderNumber, 
     std::string kept;
     int oldCount = 0;
     // A file of a type the job does not have is left over, not the job's.
-    if (!createAnew && present[static_cast<std::size_t>(type)] && FileExists(path).Present()) {
-      ReadFileStartWithRetries(path, -1, kept);
-      oldCount = ReadItemFileCount(kept, path);
-      kept.erase(0, kItemFileCountBytes);
+    if (opened && present[static_cast<std::size_t>(type)]) {
+      const OpenedJobFolder& folder = *opened;
+      const std::string keptPath = folder.PathOf(path);
+      NamingTheJobFolder(folder, [&] {
+        if (FileExists(keptPath).Absent()) return;
+        ReadFileStartWithRetries(keptPath, -1, kept);
+        oldCount = ReadItemFileCount(kept, keptPath);
+        kept.erase(0, kItemFileCountBytes);
+      });
     }
     const int count = oldCount + static_cast<int>(lines.size());
     if (count > kMaxMaterialLinesOfOneType)

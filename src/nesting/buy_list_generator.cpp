@@ -13,6 +13,7 @@
 #include "store/job_paths.h"
 #include "store/material_types.h"
 #include "store/metric_values.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -165,22 +166,32 @@ void BuyListBuilder::AddItemCopy(const TMaterialItem& item, int quantity, bool c
 
 void BuyListBuilder::ReadNestingResults() {
   lengthResultName_ = LengthNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber);
-  if (FileExists(lengthResultName_).Present()) {
-    std::string bytes;
-    ReadFileStartWithRetries(lengthResultName_, -1, bytes);
-    // A result of its first word alone nested nothing.
-    list_.LengthsWereNested = bytes.size() > 2;
-    try {
-      lengthResult_ = DecodeLengthNestResult(bytes);
-    } catch (const KvError& e) {
-      throw KvError(std::string(e.what()) + LineBreak + lengthResultName_);
-    }
-  }
   plateResultName_ = PlateNestingResultFileName(job_.DataRoot, job_.FolderNumber, job_.JobNumber);
-  if (FileExists(plateResultName_).Present()) {
-    list_.PlatesWereNested = true;
-    plateResult_ = ReadPlateNestingResult(plateResultName_);
-  }
+  // The results are read through the job's folder as opened: a member's link
+  // at the folder's name gets none of theirs read into the buy list. Without
+  // the folder there is no result.
+  const auto opened = OpenJobFolderWherePresent(job_.DataRoot, job_.FolderNumber);
+  if (!opened) return;
+  const OpenedJobFolder& folder = *opened;
+  NamingTheJobFolder(folder, [&] {
+    const std::string lengthPath = folder.PathOf(lengthResultName_);
+    if (FileExists(lengthPath).Present()) {
+      std::string bytes;
+      ReadFileStartWithRetries(lengthPath, -1, bytes);
+      // A result of its first word alone nested nothing.
+      list_.LengthsWereNested = bytes.size() > 2;
+      try {
+        lengthResult_ = DecodeLengthNestResult(bytes);
+      } catch (const KvError& e) {
+        throw KvError(std::string(e.what()) + LineBreak + lengthResultName_);
+      }
+    }
+    const std::string platePath = folder.PathOf(plateResultName_);
+    if (FileExists(platePath).Present()) {
+      list_.PlatesWereNested = true;
+      plateResult_ = ReadPlateNestingResult(platePath);
+    }
+  });
 }
 
 // The same choices as the generation below, lines counted only.

@@ -1,5 +1,7 @@
 #include "nesting/nested_list_report.h"
 
+#include <optional>
+
 #include "nesting/nested_list_summary.h"
 #include "reports/label_item_line.h"
 #include "reports/piece_label.h"
@@ -12,6 +14,7 @@
 #include "store/job_files.h"
 #include "store/job_paths.h"
 #include "store/material_types.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -333,16 +336,25 @@ int PrintNestedListFromResult(bool labelsMode, const TPrintoutInfo& info, const 
 
 int PrintNestedListReport(bool labelsMode, const TPrintoutInfo& info, const TNestedReportJob& job,
                           TNestedReportRun& run, TNestedUnits& units) {
-  const bool plates =
-      FileExists(PlateNestingResultFileName(job.DataRoot, job.FolderNumber, job.JobNumber)).Present();
-  const std::string name = LengthNestingResultFileName(job.DataRoot, job.FolderNumber, job.JobNumber);
-  if (FileExists(name).Absent())
-    return PrintNestedListFromResult(labelsMode, info, job, run, nullptr, plates, units);
-  std::string bytes;
-  ReadFileStartWithRetries(name, -1, bytes);
+  // The results are read through the job's folder as opened: a member's link
+  // at the folder's name gets none of theirs printed as the job's. Without
+  // the folder there is no result.
+  const auto opened = OpenJobFolderWherePresent(job.DataRoot, job.FolderNumber);
+  bool plates = false;
+  std::optional<std::string> bytes;
+  if (opened) {
+    const OpenedJobFolder& folder = *opened;
+    NamingTheJobFolder(folder, [&] {
+      plates = FileExists(folder.PathOf(PlateNestingResultFileName({}, 0, job.JobNumber))).Present();
+      const std::string name = folder.PathOf(LengthNestingResultFileName({}, 0, job.JobNumber));
+      if (FileExists(name).Absent()) return;
+      ReadFileStartWithRetries(name, -1, bytes.emplace());
+    });
+  }
+  if (!bytes) return PrintNestedListFromResult(labelsMode, info, job, run, nullptr, plates, units);
   TLengthNestResultFile result;
   try {
-    result = DecodeLengthNestResult(bytes);
+    result = DecodeLengthNestResult(*bytes);
   } catch (const KvError& e) {
     throw KvError("The length-nesting result of this job cannot be printed: " + e.Message() +
                   "  Nest the job again, then print the report.");

@@ -16,6 +16,7 @@
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
 #include "store/metric_values.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -321,7 +322,15 @@ int PrintPlateNestingReport(bool labelsMode, const TPrintoutInfo& info, const TN
   const std::string name = PlateNestingResultFileName(job.DataRoot, job.FolderNumber, job.JobNumber);
   PlateNestingResult result;
   try {
-    result = ReadPlateNestingResult(name);
+    // Read through the job's folder as opened: a member's link at the
+    // folder's name gets none of theirs printed as the job's, and is told as
+    // what it is, not as a damaged result.
+    const OpenedJobFolder folder(job.DataRoot, job.FolderNumber);
+    result = NamingTheJobFolder(folder, [&] { return ReadPlateNestingResult(folder.PathOf(name)); });
+  } catch (const KvFolderMovedError&) {
+    run.File.SetCancelPrinting();
+    FinishNestedRun(run);
+    throw;
   } catch (const KvError& e) {
     run.File.SetCancelPrinting();
     FinishNestedRun(run);

@@ -1,6 +1,7 @@
 #include "nesting/shearing_thresholds.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "dimensions/thickness_codes.h"
@@ -101,14 +102,21 @@ TShearingThresholds ParseShearingThresholdsText(const std::string& text, const s
 }
 
 TShearingThresholds ReadShearingThresholds(const std::string& dataRoot, int folderNumber, int jobNumber) {
-  for (const std::string& name : {ShearingThresholdsFileName(dataRoot, folderNumber, jobNumber),
-                                  DefaultShearingThresholdsFileName(dataRoot)}) {
-    if (FileExists(name).Absent()) continue;
+  const auto read = [](const std::string& name) -> std::optional<TShearingThresholds> {
+    if (FileExists(name).Absent()) return std::nullopt;
     std::string bytes;
     ReadFileStartWithRetries(name, -1, bytes);
     return ParseShearingThresholdsText(bytes, name);
+  };
+  // The job's own file is read through its folder as opened: a member's link
+  // at the folder's name gets none of theirs read as the job's thresholds.
+  // The default lies in the system folder itself.
+  if (const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber)) {
+    const OpenedJobFolder& folder = *opened;
+    const std::string jobPath = folder.PathOf(ShearingThresholdsFileName(dataRoot, folderNumber, jobNumber));
+    if (const auto job = NamingTheJobFolder(folder, [&] { return read(jobPath); })) return *job;
   }
-  return TShearingThresholds{};
+  return read(DefaultShearingThresholdsFileName(dataRoot)).value_or(TShearingThresholds{});
 }
 
 void SaveShearingThresholds(const std::string& dataRoot, int folderNumber, int jobNumber,

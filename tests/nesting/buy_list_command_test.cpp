@@ -16,6 +16,7 @@
 #include "platform/posix_io.h"
 #include "processing/sorting_fixtures.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
 #include "store/helpers/open_job_slots.h"
@@ -25,6 +26,7 @@
 #include "store/job_paths.h"
 #include "store/open_job.h"
 #include "support/fake_sleeper.h"
+#include "support/members_link_at_every_call.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -192,7 +194,7 @@ TEST_F(BuyListCommandTest, ABuyListThatCannotBeLookedAtIsNeitherAppendedNorRepla
     messages_.Clear();
     {
       posix::FaultInjector faults;
-      faults.Fail(posix::Call::Status, EIO, 1 << 30, lookThatWorks, order);
+      faults.Fail(posix::Call::Status, EIO, 1 << 30, lookThatWorks, FileNameOfPath(order));
       EXPECT_FALSE(BuildBuyListFromNestedSummary(job_, steps));
     }
     EXPECT_EQ(steps.calls, std::vector<std::string>{"choose"}) << lookThatWorks;
@@ -201,6 +203,29 @@ TEST_F(BuyListCommandTest, ABuyListThatCannotBeLookedAtIsNeitherAppendedNorRepla
     EXPECT_NE(messages_.Shown()[0].text.find(order), std::string::npos) << messages_.Shown()[0].text;
     ExpectBuyListJobFree();
   }
+}
+
+// Another member of the shop's group renames the buy list job's folder away
+// once it is chosen and puts at its name a link to a folder of theirs where
+// the job has lines: theirs are not taken as its lines (nobody is asked to
+// append to them), and the run says the folder is not the job's.
+TEST_F(BuyListCommandTest, AMembersLinkAtTheBuyListJobsFolderGetsNoneOfTheirLinesTakenAsItsOwn) {
+  MarkNested();
+  test::TempFolder theirs;
+  test::WriteSortJob(theirs.Path(), kFolder, kBuyListJob, {test::SortLine(kTypeW, "", 2, 7680, 1200, 260)});
+  const std::string theirOrder = GetUnsortPath(theirs.Path(), kFolder, kBuyListJob);
+  const std::string theirLines = test::ReadFileBytes(theirOrder);
+  ScriptedSteps steps(job_);
+  const std::string below = "Data/" + FileNameOfPath(GetFolderDirectory(root_.Path(), kFolder));
+  steps.afterChoice = [&] { test::PutMembersLink(root_.Path(), below, theirs.Path()); };
+  EXPECT_FALSE(BuildBuyListFromNestedSummary(job_, steps));
+  EXPECT_EQ(steps.calls, std::vector<std::string>{"choose"});
+  ASSERT_EQ(messages_.Shown().size(), 1u);
+  EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
+  EXPECT_NE(messages_.Shown()[0].text.find("The job's folder " + GetFolderDirectory(root_.Path(), kFolder)),
+            std::string::npos)
+      << messages_.Shown()[0].text;
+  EXPECT_EQ(test::ReadFileBytes(theirOrder), theirLines);
 }
 
 TEST_F(BuyListCommandTest, AFailureWhileTheBuyListIsBuiltIsShownAndLetsItsJobGo) {

@@ -14,6 +14,7 @@
 #include "platform/posix_io.h"
 #include "processing/sorting_engine.h"
 #include "shared/file_folder_ops.h"
+#include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "store/data_tree.h"
 #include "store/job_files.h"
@@ -24,6 +25,7 @@
 #include "support/error_message_of.h"
 #include "support/fake_sleeper.h"
 #include "support/folder_directory.h"
+#include "support/members_link_at_every_call.h"
 #include "support/stat_fault_sweep.h"
 #include "support/temp_folder.h"
 
@@ -484,6 +486,48 @@ TEST_F(BuyListTest, AppendingAddsAfterTheOldLinesUnderTheSummedCount) {
   EXPECT_EQ(lines[13].PieceMark, "NEW1");
   EXPECT_EQ(lines[16].PieceMark, "NEWP");
   EXPECT_TRUE(present[kTypeW] && present[kTypeAngle] && present[kTypePlate]);
+}
+
+// Another member of the shop's group renames the buy list job's folder away
+// just as its kept items are read, puts at its name a link to a folder of
+// theirs where the job holds other items, and puts the folder back once the
+// read is done: the buy list keeps the job's own items, none of theirs.
+TEST_F(BuyListTest, AppendingKeepsTheJobsOwnItemsWhateverAMembersLinkLeadsTo) {
+  WriteJob(kBuyListJob, {Line(kTypeW, "OURS", 1, 600)});
+  test::TempFolder theirs;
+  ForceDirectoriesWithRetries(theirs.Path() + "/Data");
+  test::CreateFolderDirectory(theirs.Path(), kFolder);
+  WriteEmptyJobTypes(theirs.Path(), kFolder, kBuyListJob, 'E');
+  TTypesPresent all;
+  all.fill(true);
+  TMaterialList their = {Line(kTypeW, "THEIRS", 1, 600)};
+  TTypesPresent before{};
+  SaveJobMaterialFiles(theirs.Path(), kFolder, kBuyListJob, 'E', their, 1, before, all);
+  const std::string folder = GetFolderDirectory(Root(), kFolder);
+  const std::string items = FileNameOfPath(GetMaterialFilePath(kTypeW, Root(), kFolder, kBuyListJob));
+  TBuyList list;
+  list.Lines.push_back(Line(kTypeW, "NEW", 1, 7680));
+  bool restored = false;
+  {
+    posix::FaultInjector faults;
+    faults.Before(
+        posix::Call::Open,
+        [&] {
+          test::PutMembersLink(Root(), "Data/" + FileNameOfPath(folder), theirs.Path());
+          faults.Before(posix::Call::Close, [&] {
+            std::filesystem::remove(folder);
+            std::filesystem::rename(folder + " moved", folder);
+            restored = true;
+          });
+        },
+        0, items);
+    WriteBuyListFiles(Root(), kFolder, kBuyListJob, list, false);
+  }
+  EXPECT_TRUE(restored);
+  const TMaterialList lines = ReadBuyListJob();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].PieceMark, "OURS");
+  EXPECT_EQ(lines[1].PieceMark, "NEW");
 }
 
 TEST_F(BuyListTest, WritingAnewReplacesTheLinesAndDropsTypesAndHistory) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "nesting/buy_list_generator.h"
 #include "nesting/buy_list_options.h"
 #include "nesting/inventory_update.h"
 #include "nesting/length_nest_files.h"
@@ -21,11 +22,17 @@
 #include "nesting/length_values_editing.h"
 #include "nesting/nest_run_fixture.h"
 #include "nesting/nest_work_folder.h"
+#include "nesting/nested_list_report.h"
 #include "nesting/nesting_run.h"
 #include "nesting/plate_nesting_engine.h"
+#include "nesting/plate_nesting_files.h"
+#include "nesting/plate_nesting_report.h"
+#include "nesting/shearing_thresholds.h"
+#include "reports/printout_info.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "shared/scope_exit.h"
+#include "store/job_files.h"
 #include "store/job_paths.h"
 #include "store/opened_job_folder.h"
 #include "support/job_folder_last_look_watch.h"
@@ -57,6 +64,30 @@ std::string AsideOf(const std::string& path) { return path.substr(0, path.size()
 
 std::string BuyListBytes(bool ours) { return ours ? "1010101010101010" : "0000000000000000"; }
 
+// The thinnest plate of the first family that is sheared, in inches, in
+// ours and in theirs, and in the defaults of the system folder.
+double FirstShearedThickness(bool ours) { return ours ? 0.25 : 0.5; }
+constexpr double kDefaultFirstShearedThickness = 0.125;
+
+std::string ThresholdsBytes(double firstMinimum) {
+  TShearingThresholds thresholds;
+  thresholds.Families[0].MinimumThickness = firstMinimum;
+  return ShearingThresholdsText(thresholds);
+}
+
+// A plate nesting result that nested no type; theirs is damaged, so that a
+// buy list or report that reads it as the job's cannot pass for one that
+// read ours.
+std::string PlateResultBytes(bool ours) {
+  if (!ours) return std::string(6, '\0');
+  PlateWordWriter words("Plates_0002.Nst");
+  for (const int word : {0, 0, 0, kEndOfPlateType, kEndOfPlateType, kEndOfPlateType}) words.Put(word, "word");
+  return words.Bytes();
+}
+
+// A length nesting result that nested nothing; theirs is damaged alike.
+std::string LengthResultBytes(bool ours) { return ours ? EncodeLengthNestResult({}) : std::string(1, '\7'); }
+
 // The job's nesting files, each telling whose tree it lies in, a set-aside
 // copy of its length values an earlier load left beside them, and the
 // defaults.
@@ -67,6 +98,20 @@ void LayJob(const std::string& at, bool ours) {
   test::WriteFileBytes(AsideOf(values), LengthValuesBytes(40));
   test::WriteFileBytes(BuyListOptionsFileName(at, kFolder, kJob), BuyListBytes(ours));
   test::WriteFileBytes(GetDefaultLengthNestingValuesPath(at), LengthValuesBytes(kDefaultFirstStockFeet));
+  test::WriteFileBytes(ShearingThresholdsFileName(at, kFolder, kJob),
+                       ThresholdsBytes(FirstShearedThickness(ours)));
+  test::WriteFileBytes(DefaultShearingThresholdsFileName(at), ThresholdsBytes(kDefaultFirstShearedThickness));
+  test::WriteFileBytes(GetJobTypesPath(at, kFolder, kJob), JobTypesFileBytes('E', TTypesPresent{}));
+  test::WriteFileBytes(LengthNestingResultFileName(at, kFolder, kJob), LengthResultBytes(ours));
+  test::WriteFileBytes(PlateNestingResultFileName(at, kFolder, kJob), PlateResultBytes(ours));
+}
+
+// What run reads from a job laid as ours, undisturbed.
+std::string ReadFromOurs(const std::function<std::string(const std::string& root)>& run) {
+  test::TempFolder place;
+  const std::string root = place.Path() + "/Shop";
+  LayJob(root, true);
+  return run(root);
 }
 
 TEST(NestingFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo) {
@@ -98,6 +143,34 @@ TEST(NestingFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSa
     return std::to_string(static_cast<int>(source)) + " " + std::to_string(values.StockLengths[1][0]) + " " +
            reason;
   };
+  const auto thresholds = [](const std::string& root) {
+    return ShearingThresholdsText(ReadShearingThresholds(root, kFolder, kJob));
+  };
+  const auto buyListMade = [](const std::string& root) {
+    const TMaterialList none;
+    const TBuyList list =
+        GenerateBuyList({root, kFolder, kJob, 'E', &none, 0}, AllBuyListOptionsSet(), [](int, long long) {});
+    return std::to_string(list.LengthsWereNested) + " " + std::to_string(list.PlatesWereNested) + " " +
+           std::to_string(list.Lines.size());
+  };
+  // The nested report as its dialog runs it: the lengths' list, then the
+  // plates'; the print file lies outside the data tree.
+  const auto nestedReport = [](const std::string& root) {
+    test::TempFolder out;
+    TPrintoutInfo info;
+    SetPrintoutInfoDefaults(out.Path(), info, true, false);
+    TPrintFile file;
+    TNestedReportRun run{file, out.Path() + "/print", false, {}};
+    TNestedUnits units;
+    const TNestedReportJob job{root, kFolder, kJob, {}};
+    const ScopeExit close([&] {
+      if (file.IsOpen()) file.Close();
+    });
+    int status = PrintNestedListReport(false, info, job, run, units);
+    const std::string list = std::to_string(status);
+    if (status == kNestedReportPlatesFollow) status = PrintPlateNestingReport(false, info, job, run, units);
+    return list + " " + std::to_string(status);
+  };
   const std::string defaultsRead = std::to_string(static_cast<int>(LengthNestingValuesSource::DefaultFile)) +
                                    " " + std::to_string(kDefaultFirstStockFeet * 192) + " ";
   const std::string lengthOurs = std::to_string(static_cast<int>(LengthNestingValuesSource::JobFile)) + " " +
@@ -111,6 +184,15 @@ TEST(NestingFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSa
       {"the buy list options read", "Data", false, buyList, buyListOurs},
       {"the length nesting defaults loaded", "Data/Data_0012", true, loadDefaults, defaultsRead},
       {"the length nesting defaults loaded", "Data", true, loadDefaults, defaultsRead},
+      {"the shearing thresholds read", "Data/Data_0012", false, thresholds,
+       ThresholdsBytes(FirstShearedThickness(true))},
+      {"the shearing thresholds read", "Data", false, thresholds,
+       ThresholdsBytes(FirstShearedThickness(true))},
+      {"the buy list made from the nesting results", "Data/Data_0012", false, buyListMade,
+       ReadFromOurs(buyListMade)},
+      {"the buy list made from the nesting results", "Data", false, buyListMade, ReadFromOurs(buyListMade)},
+      {"the nested report printed", "Data/Data_0012", false, nestedReport, ReadFromOurs(nestedReport)},
+      {"the nested report printed", "Data", false, nestedReport, ReadFromOurs(nestedReport)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", a link at " + c.linkAt);
