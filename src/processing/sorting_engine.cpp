@@ -21,6 +21,7 @@
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "store/material_types.h"
+#include "store/opened_job_folder.h"
 #include "store/sorted_item_file.h"
 
 namespace kv {
@@ -41,13 +42,21 @@ using JobLines = std::array<TTypeLines, kMaterialTypeCount + 1>;
 
 TTypeLines DecodeTypeLines(std::string_view bytes, const std::string& path, int type);
 
-// The buffer is the sort's, used again for every type.
-TTypeLines ReadTypeLines(const std::string& path, int type, WholeFileBuffer& buffer) {
+// The buffer is the sort's, used again for every type. The item file is
+// read through the job's folder as opened for the sort; path names it in a
+// message.
+TTypeLines ReadTypeLines(const OpenedJobFolder& folder, const std::string& path, int type,
+                         WholeFileBuffer& buffer) {
   TTypeLines read;
   buffer.Clear();
   std::size_t offset = 0;
   std::size_t size = 0;
-  if (FileExists(path).Absent() || !ReadWholeFileInto(path, buffer, kLargestReadableItemFile, offset, size)) {
+  const std::string through = folder.PathOf(path);
+  const bool readWhole = NamingTheJobFolder(folder, [&] {
+    return FileExists(through).Present() &&
+           ReadWholeFileInto(through, buffer, kLargestReadableItemFile, offset, size);
+  });
+  if (!readWhole) {
     read.Damaged = true;
     read.Problem = ItemReadErrorMessage(type, {});
     return read;
@@ -188,7 +197,12 @@ class JobSorter {
     // Finishing a save a crash cut short writes the job too; the sort may
     // take long, so the hold is asked again before its own change.
     AskJobHold(job_.AskHold, JobWrite::Sort);
-    CompleteInterruptedJobSave(job_.DataRoot, job_.FolderNumber, job_.JobNumber);
+    // The job's folder is opened once for the sort's reads: a member's link
+    // at its name, or at the data tree's, gets none of theirs sorted as the
+    // job's.
+    const OpenedJobFolder folder(job_.DataRoot, job_.FolderNumber);
+    folder_ = &folder;
+    CompleteInterruptedJobSave(folder, job_.JobNumber);
     ReadTypes();
     const bool byMark = method_ == TSortingMethod::PhysicallyByMajorMarkOnly ||
                         method_ == TSortingMethod::PhysicallyByAnyPieceMark;
@@ -229,7 +243,7 @@ class JobSorter {
     const std::string* bytes =
         Written(GetJobTypesPath(job_.DataRoot, job_.FolderNumber, job_.JobNumber), removed);
     if (bytes == nullptr || bytes->size() < static_cast<std::size_t>(kMaterialTypeCount) + 1) {
-      ReadJobTypes(job_.DataRoot, job_.FolderNumber, job_.JobNumber, dimensionSystem_, present_);
+      ReadJobTypes(*folder_, job_.JobNumber, dimensionSystem_, present_);
       return;
     }
     dimensionSystem_ = (*bytes)[0];
@@ -246,7 +260,7 @@ class JobSorter {
       missing.Problem = ItemReadErrorMessage(type, {});
       return missing;
     }
-    return ReadTypeLines(Path(type), type, buffer_);
+    return ReadTypeLines(*folder_, Path(type), type, buffer_);
   }
   // The journal lists only files that are there, so that a change of a few
   // files takes a few steps.
@@ -276,9 +290,10 @@ class JobSorter {
 
   // The job in entry order, or a refusal when its files cannot give it whole.
   bool LinesInEntryOrder(std::vector<LineAt>& ordered) {
-    if (FileExists(GetUnsortPath(job_.DataRoot, job_.FolderNumber, job_.JobNumber)).Absent()) return true;
+    const std::string unsortPath = folder_->PathOf(GetUnsortPath({}, 0, job_.JobNumber));
+    if (NamingTheJobFolder(*folder_, [&] { return FileExists(unsortPath).Absent(); })) return true;
     std::string entryOrder;
-    ReadUnsortFile(job_.DataRoot, job_.FolderNumber, job_.JobNumber, entryOrder);
+    ReadUnsortFile(*folder_, job_.JobNumber, entryOrder);
     std::array<std::size_t, kMaterialTypeCount + 1> taken{};
     std::array<std::size_t, kMaterialTypeCount + 1> listed{};
     for (const char byte : entryOrder) ++listed[static_cast<unsigned char>(byte)];
@@ -461,6 +476,8 @@ class JobSorter {
   TSortingMethod method_;
   const SortingProgress& progress_;
   const TJobFilesChange* written_;
+  // The job's folder as Run opened it, for the whole of the run.
+  const OpenedJobFolder* folder_ = nullptr;
   char dimensionSystem_ = 'E';
   TTypesPresent present_{};
   JobLines lines_;

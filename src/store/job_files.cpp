@@ -67,10 +67,15 @@ void CopyBetweenJobFolders(const CopyFolders& folders, const Copy& copy) {
   });
 }
 
-std::string ReadFileStart(const std::string& path, std::int64_t count) {
-  std::string bytes;
-  ReadFileStartWithRetries(path, count, bytes);
-  return bytes;
+// The first count bytes of the file of the job's folder as opened that path
+// names (in any folder): a member's link at the folder's name, or at the data
+// tree's, gets none of theirs read as the job's.
+std::string ReadFileStart(const OpenedJobFolder& folder, const std::string& path, std::int64_t count) {
+  return NamingTheJobFolder(folder, [&] {
+    std::string bytes;
+    ReadFileStartWithRetries(folder.PathOf(path), count, bytes);
+    return bytes;
+  });
 }
 
 void CopySettingsFiles(const CopyFolders& folders, const std::string& root, int sf, int sj, int tf, int tj) {
@@ -118,14 +123,18 @@ std::string JobTypesFileBytes(char dimensionSystem, const TTypesPresent& typesPr
   return bytes;
 }
 
-void ReadJobTypes(const std::string& dataRoot, int folderNumber, int jobNumber, char& dimensionSystem,
+void ReadJobTypes(const OpenedJobFolder& folder, int jobNumber, char& dimensionSystem,
                   TTypesPresent& typesPresent) {
-  const std::string bytes =
-      ReadFileStart(GetJobTypesPath(dataRoot, folderNumber, jobNumber), kJobTypesFileSize);
+  const std::string bytes = ReadFileStart(folder, GetJobTypesPath({}, 0, jobNumber), kJobTypesFileSize);
   dimensionSystem = bytes[0];
   typesPresent.fill(false);
   for (int type = 1; type <= kMaterialTypeCount; ++type)
     typesPresent[static_cast<std::size_t>(type)] = bytes[static_cast<std::size_t>(type)] == '1';
+}
+
+void ReadJobTypes(const std::string& dataRoot, int folderNumber, int jobNumber, char& dimensionSystem,
+                  TTypesPresent& typesPresent) {
+  ReadJobTypes(OpenedJobFolder(dataRoot, folderNumber), jobNumber, dimensionSystem, typesPresent);
 }
 
 void WriteJobTypes(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem,
@@ -139,7 +148,7 @@ void WriteEmptyJobTypes(const std::string& dataRoot, int folderNumber, int jobNu
 }
 
 char ReadJobDimensionSystem(const std::string& dataRoot, int folderNumber, int jobNumber) {
-  return ReadFileStart(GetJobTypesPath(dataRoot, folderNumber, jobNumber), 1)[0];
+  return ReadFileStart(OpenedJobFolder(dataRoot, folderNumber), GetJobTypesPath({}, 0, jobNumber), 1)[0];
 }
 
 std::string UnsortBytesProblem(const std::string& bytes) {
@@ -153,18 +162,24 @@ std::string UnsortBytesProblem(const std::string& bytes) {
   return {};
 }
 
+void ReadUnsortFile(const OpenedJobFolder& folder, int jobNumber, std::string& bytes) {
+  NamingTheJobFolder(folder, [&] {
+    const std::string path = folder.PathOf(GetUnsortPath({}, 0, jobNumber));
+    std::string read;
+    std::string problem;
+    if (!ReadFileStartWithRetries(path, -1, read, kMaxMaterialListLines))
+      problem = "length is more than the " + std::to_string(kMaxMaterialListLines) + " lines a job can hold";
+    else
+      problem = UnsortBytesProblem(read);
+    if (!problem.empty())
+      throw KvError("The following file is damaged and cannot be read: " + LineBreak + path +
+                    DoubleLineBreak + "Its " + problem + ".");
+    bytes = std::move(read);
+  });
+}
+
 void ReadUnsortFile(const std::string& dataRoot, int folderNumber, int jobNumber, std::string& bytes) {
-  const std::string path = GetUnsortPath(dataRoot, folderNumber, jobNumber);
-  std::string read;
-  std::string problem;
-  if (!ReadFileStartWithRetries(path, -1, read, kMaxMaterialListLines))
-    problem = "length is more than the " + std::to_string(kMaxMaterialListLines) + " lines a job can hold";
-  else
-    problem = UnsortBytesProblem(read);
-  if (!problem.empty())
-    throw KvError("The following file is damaged and cannot be read: " + LineBreak + path + DoubleLineBreak +
-                  "Its " + problem + ".");
-  bytes = std::move(read);
+  ReadUnsortFile(OpenedJobFolder(dataRoot, folderNumber), jobNumber, bytes);
 }
 
 void WriteUnsortFile(const std::string& dataRoot, int folderNumber, int jobNumber, const std::string& bytes) {
@@ -188,8 +203,8 @@ void WriteItemQuantities(const std::string& folderDirectory, const std::string& 
 
 void ReadItemQuantities(const std::string& folderDirectory, const std::string& jobSuffix,
                         TPieceTotals& totals) {
-  const std::string bytes =
-      ReadFileStart(GetItemQuantitiesPath(folderDirectory, jobSuffix), 4 * kTypesWithPieceTotals);
+  const std::string bytes = ReadFileStart(OpenedJobFolder(folderDirectory),
+                                          GetItemQuantitiesPath({}, jobSuffix), 4 * kTypesWithPieceTotals);
   totals.fill(0);
   for (int type = 1; type <= kTypesWithPieceTotals; ++type) {
     std::uint32_t value = 0;

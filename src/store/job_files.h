@@ -21,6 +21,7 @@
 #include "shared/file_variable.h"
 #include "shared/opened_folder.h"
 #include "store/job_lists.h"
+#include "store/opened_job_folder.h"
 #include "store/store_types.h"
 
 namespace kv {
@@ -38,7 +39,15 @@ constexpr int kJobNested = 2;
 // The 25 bytes of a type-presence file.
 std::string JobTypesFileBytes(char dimensionSystem, const TTypesPresent& typesPresent);
 
+// Each read below reads the job's file through the job's folder opened for
+// it (OpenedJobFolder), never by a path made from its name: a member's link
+// at the folder's name, or at a name on the way, raises KvFolderMovedError,
+// naming the folder, and nothing of theirs is read as the job's. A run that
+// reads several of the job's files passes the folder it opened once.
+//
 // Raise the file layer's failure for a missing or short file.
+void ReadJobTypes(const OpenedJobFolder& folder, int jobNumber, char& dimensionSystem,
+                  TTypesPresent& typesPresent);
 void ReadJobTypes(const std::string& dataRoot, int folderNumber, int jobNumber, char& dimensionSystem,
                   TTypesPresent& typesPresent);
 void WriteJobTypes(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem,
@@ -50,6 +59,7 @@ char ReadJobDimensionSystem(const std::string& dataRoot, int folderNumber, int j
 // The whole entry-order file. Raises KvError for a file that cannot be a job's
 // (a byte that is no material type, more lines than a job can hold), so no
 // caller indexes with a damaged byte.
+void ReadUnsortFile(const OpenedJobFolder& folder, int jobNumber, std::string& bytes);
 void ReadUnsortFile(const std::string& dataRoot, int folderNumber, int jobNumber, std::string& bytes);
 void WriteUnsortFile(const std::string& dataRoot, int folderNumber, int jobNumber, const std::string& bytes);
 // Empty when the bytes can be a job's entry order, else what is wrong.

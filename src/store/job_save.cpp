@@ -234,11 +234,12 @@ void ReportUnreadableRecord(int type, const std::string& pieceMark) {
 }
 
 // The lines in entry order (lines resized to the count; lines already there
-// are decoded over, keeping their texts' storage) and their counts by type.
-void ReadJobLines(const std::string& dataRoot, int folderNumber, int jobNumber, TMaterialList& lines,
+// are decoded over, keeping their texts' storage) and their counts by type,
+// each file read through the job's folder as opened for the load.
+void ReadJobLines(const OpenedJobFolder& folder, int jobNumber, TMaterialList& lines,
                   TMaterialLineCount& lineCounts, const JobFilesProgress& progress) {
   std::string entryOrder;
-  ReadUnsortFile(dataRoot, folderNumber, jobNumber, entryOrder);
+  ReadUnsortFile(folder, jobNumber, entryOrder);
   const int count = static_cast<int>(entryOrder.size());
   // A new list of many megabytes: faulted in at once, not page by page.
   if (lines.capacity() < entryOrder.size()) posix::ReserveLargeList(lines, entryOrder.size());
@@ -253,7 +254,7 @@ void ReadJobLines(const std::string& dataRoot, int folderNumber, int jobNumber, 
     TMaterialItem& line = lines[static_cast<std::size_t>(i)];
     if (!cursor.opened) {
       cursor.opened = true;
-      const std::string path = GetMaterialFilePath(type, dataRoot, folderNumber, jobNumber);
+      const std::string path = folder.PathOf(GetMaterialFilePath(type, {}, 0, jobNumber));
       if (FileNamePresent(path).Absent() ||
           !ReadWholeFileInto(path, buffer, kLargestReadableItemFile, cursor.offset, cursor.size)) {
         cursor.failed = true;
@@ -265,7 +266,7 @@ void ReadJobLines(const std::string& dataRoot, int folderNumber, int jobNumber, 
           ReadItemFileCount(buffer.Bytes(cursor.offset, cursor.size), path);
         } catch (const KvError& error) {
           cursor.failed = true;
-          ShowErrorMessage(error.Message());
+          ShowErrorMessage(folder.NamedByPath(error.Message()));
         }
       }
     }
@@ -548,15 +549,20 @@ void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobN
 
 void LoadJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber, TMaterialList& lines,
                           int& lineCount, TMaterialLineCount& lineCounts, const JobFilesProgress& progress) {
-  CompleteInterruptedJobSave(dataRoot, folderNumber, jobNumber);
+  // The job's folder is opened once for the whole load, and every file is
+  // read through it: a member's link at its name, or at the data tree's,
+  // gets none of theirs loaded as the job's lines.
+  const OpenedJobFolder folder(dataRoot, folderNumber);
+  CompleteInterruptedJobSave(folder, jobNumber);
   lineCount = 0;
   lineCounts.fill(0);
-  if (FileNamePresent(GetUnsortPath(dataRoot, folderNumber, jobNumber)).Absent()) {
+  const std::string unsortPath = folder.PathOf(GetUnsortPath({}, 0, jobNumber));
+  if (NamingTheJobFolder(folder, [&] { return FileNamePresent(unsortPath).Absent(); })) {
     lines.clear();
     return;
   }
   try {
-    ReadJobLines(dataRoot, folderNumber, jobNumber, lines, lineCounts, progress);
+    NamingTheJobFolder(folder, [&] { ReadJobLines(folder, jobNumber, lines, lineCounts, progress); });
   } catch (...) {
     lines.clear();
     lineCounts.fill(0);

@@ -17,12 +17,14 @@
 #include "processing/sorting_fixtures.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
+#include "shared/scope_exit.h"
 #include "store/item_record_codec.h"
 #include "store/job_files.h"
 #include "store/job_hold_lost.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "support/fake_sleeper.h"
+#include "support/members_link_at_every_call.h"
 #include "support/stat_fault_sweep.h"
 #include "support/temp_folder.h"
 
@@ -558,6 +560,56 @@ TEST_F(SortingEngineTest, CrashAtAnyStepLeavesTheOldJobOrTheNewOne) {
           << entry.name << " after a crash at step " << step;
   }
   EXPECT_TRUE(finished) << "the sort never ran to its end";
+}
+
+// Another member of the group renames the job's folder (or Data) away and
+// puts a link to a tree of theirs at its name, just before any one call of a
+// sort: their job's files disagree (two lines listed as one), so a sort that
+// read any of theirs as the job's refuses, naming their files' fault. The
+// sort reads only the job's folder as it opened it, and says that folder is
+// no longer at its name unless the member acted once its last look began.
+TEST(SortingOfMembers, NoneOfTheirFilesIsReadAsTheJobs) {
+  for (const char* linkAt : {"Data/Data_0003", "Data"}) {
+    SCOPED_TRACE(std::string("a link at ") + linkAt);
+    std::string outcome;
+    // Whether the sort's change had begun its last look at the names when
+    // the member acted: a move made then is one made after the sort.
+    bool lastLookBegun = false;
+    bool linkedDuringLastLook = false;
+    test::MembersLinkSweep sweep;
+    sweep.lay = [](const std::string& root, const std::string& theirs) {
+      test::WriteSortJob(root, kFolder, kJob, {MainMember("OURS")});
+      test::WriteSortJob(theirs, kFolder, kJob, {MainMember("THEIRS"), MainMember("THEIRS2")});
+      test::WriteFileBytes(GetUnsortPath(theirs, kFolder, kJob),
+                           std::string(1, static_cast<char>(kTypeMainMember)));
+    };
+    sweep.linkAt = linkAt;
+    sweep.linking = [&] { linkedDuringLastLook = lastLookBegun; };
+    sweep.run = [&](const std::string& root) {
+      outcome.clear();
+      lastLookBegun = linkedDuringLastLook = false;
+      SetJobSaveStepHook([&](const std::string& step) { lastLookBegun |= step == "names looked at"; });
+      const ScopeExit unhook([] { SetJobSaveStepHook({}); });
+      const TSortingResult result =
+          SortJob({root, kFolder, kJob, true, {}}, TSortingMethod::PhysicallyByAnyPieceMark);
+      outcome = result.Outcome == TSortingOutcome::Sorted ? "sorted" : "not sorted";
+      for (const std::string& message : result.Messages) outcome += " " + message;
+    };
+    sweep.undisturbed = [&](const std::string&, const std::string& message) {
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(outcome, "sorted");
+    };
+    sweep.check = [&](const std::string& place, const std::string& message) {
+      if (message.empty()) {
+        EXPECT_TRUE(linkedDuringLastLook) << outcome;
+        EXPECT_EQ(outcome, "sorted");
+        return;
+      }
+      EXPECT_NE(message.find("The job's folder " + place + "/Shop/Data/Data_0003"), std::string::npos)
+          << message;
+    };
+    test::AtEveryCallPutAMembersLink(sweep);
+  }
 }
 
 }  // namespace

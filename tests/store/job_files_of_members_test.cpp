@@ -26,6 +26,7 @@
 #include "store/item_price_rewrite.h"
 #include "store/job_files.h"
 #include "store/job_paths.h"
+#include "store/job_save.h"
 #include "store/material_item.h"
 #include "store/open_job.h"
 #include "store/opened_job_folder.h"
@@ -49,8 +50,10 @@ constexpr int kJob = 2;
 constexpr int kTargetFolder = 13;
 constexpr int kTargetJob = 5;
 
-// The job's files, each holding whose tree it lies in (the item file holds
-// one line in ours, two in theirs), and a target job's default sequence.
+// The job's files, each holding whose tree it lies in (the item file, the
+// entry order and the piece totals hold one line in ours, two in theirs; the
+// job is in English units in ours, metric in theirs), and a target job's
+// default sequence.
 void LayJob(const std::string& at, bool ours) {
   namespace fs = std::filesystem;
   fs::create_directories(GetFolderDirectory(at, kFolder));
@@ -59,13 +62,18 @@ void LayJob(const std::string& at, bool ours) {
   std::vector<TMaterialItem> lines{test::MaterialLine(kTypeW, mark, 1).Length(240)};
   if (!ours) lines.push_back(test::MaterialLine(kTypeW, mark + "2", 1).Length(240));
   test::WriteFileBytes(GetMaterialFilePath(kTypeW, at, kFolder, kJob), MaterialItemFileBytes(kTypeW, lines));
-  test::WriteFileBytes(GetJobTypesPath(at, kFolder, kJob), mark + " types");
-  test::WriteFileBytes(GetUnsortPath(at, kFolder, kJob), mark + " order");
+  TTypesPresent present{};
+  present[kTypeW] = true;
+  test::WriteFileBytes(GetJobTypesPath(at, kFolder, kJob), JobTypesFileBytes(ours ? 'E' : 'M', present));
+  test::WriteFileBytes(GetUnsortPath(at, kFolder, kJob),
+                       std::string(lines.size(), static_cast<char>(kTypeW)));
   // The sorted file names record 1 in ours, record 2 in theirs.
   test::WriteFileBytes(GetSortedMaterialFilePath(kTypeW, at, kFolder, kJob),
                        ours ? std::string("\x01\x00", 2) : std::string("\x02\x00", 2));
+  TPieceTotals totals{};
+  totals[kTypeW] = static_cast<std::int32_t>(lines.size());
   test::WriteFileBytes(GetItemQuantitiesPath(GetFolderDirectory(at, kFolder), GetJobFileSuffix(kJob)),
-                       mark + " totals");
+                       ItemQuantitiesFileBytes(totals));
   test::WriteFileBytes(LengthNestingResultFileName(at, kFolder, kJob), mark + " length nest");
   test::WriteFileBytes(PlateNestingResultFileName(at, kFolder, kJob), mark + " plate nest");
   test::WriteFileBytes(GetDefaultSequencePath(at, kFolder, kJob), ours ? "S1\r\n" : "T1\r\n");
@@ -153,16 +161,17 @@ TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo
   const auto settings = deletes(DeleteJobSettingsFiles, [](const std::string& root) {
     return GetFunctionKeyTextsPath(root, kFolder, kJob);
   });
-  const Case copyJob{
-      "", "", true,
-      [](const std::string& root) {
-        CopyJobFiles(root, kFolder, kJob, kTargetFolder, kTargetJob, true);
-        return std::string();
-      },
-      [](const std::string& root, const std::string&) {
-        EXPECT_EQ(FileOr(GetUnsortPath(root, kTargetFolder, kTargetJob), "none"), "ours order");
-        EXPECT_EQ(FileOr(GetDefaultSequencePath(root, kTargetFolder, kTargetJob), "none"), "S1\r\n");
-      }};
+  const Case copyJob{"", "", true,
+                     [](const std::string& root) {
+                       CopyJobFiles(root, kFolder, kJob, kTargetFolder, kTargetJob, true);
+                       return std::string();
+                     },
+                     [](const std::string& root, const std::string&) {
+                       EXPECT_EQ(FileOr(GetUnsortPath(root, kTargetFolder, kTargetJob), "none"),
+                                 std::string(1, static_cast<char>(kTypeW)));
+                       EXPECT_EQ(FileOr(GetDefaultSequencePath(root, kTargetFolder, kTargetJob), "none"),
+                                 "S1\r\n");
+                     }};
   const Case copySettings{
       "", "", true,
       [](const std::string& root) {
@@ -210,6 +219,46 @@ TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo
             ReadSortedItemFile(GetSortedMaterialFilePath(kTypeW, root, kFolder, kJob), 3).at(0).RecordNumber);
       },
       [](const std::string&, const std::string& read) { EXPECT_EQ(read, "1"); }};
+  // The files a job's load reads: its units and types, entry order, piece
+  // totals and lines.
+  const Case readTypes{"", "", false,
+                       [](const std::string& root) {
+                         char units = ' ';
+                         TTypesPresent present{};
+                         ReadJobTypes(root, kFolder, kJob, units, present);
+                         return std::string(1, units) + (present[kTypeW] ? " W" : "");
+                       },
+                       [](const std::string&, const std::string& read) { EXPECT_EQ(read, "E W"); }};
+  const Case readUnits{
+      "", "", false,
+      [](const std::string& root) { return std::string(1, ReadJobDimensionSystem(root, kFolder, kJob)); },
+      [](const std::string&, const std::string& read) { EXPECT_EQ(read, "E"); }};
+  const Case readOrder{"", "", false,
+                       [](const std::string& root) {
+                         std::string order;
+                         ReadUnsortFile(root, kFolder, kJob, order);
+                         return std::to_string(order.size());
+                       },
+                       [](const std::string&, const std::string& read) { EXPECT_EQ(read, "1"); }};
+  const Case readPieceTotals{"", "", false,
+                             [](const std::string& root) {
+                               TPieceTotals totals{};
+                               ReadItemQuantities(GetFolderDirectory(root, kFolder), GetJobFileSuffix(kJob),
+                                                  totals);
+                               return std::to_string(totals[kTypeW]);
+                             },
+                             [](const std::string&, const std::string& read) { EXPECT_EQ(read, "1"); }};
+  const Case load{"", "", false,
+                  [](const std::string& root) {
+                    TMaterialList lines;
+                    int count = 0;
+                    TMaterialLineCount counts{};
+                    LoadJobMaterialFiles(root, kFolder, kJob, lines, count, counts);
+                    std::string read = std::to_string(count);
+                    for (const TMaterialItem& line : lines) read += " " + TrimSpaces(line.PieceMark);
+                    return read;
+                  },
+                  [](const std::string&, const std::string& read) { EXPECT_EQ(read, "1 ours"); }};
 
   // The job's shipping history, piece mark scheme, grades and item prices.
   const Case writeTicket{
@@ -324,6 +373,14 @@ TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo
       named(readHistoryByMark, "the shipments by mark read", "Data/Data_0012"),
       named(readScheme, "the piece mark scheme read", "Data/Data_0012"),
       named(readGrades, "the job's grades read", "Data/Data_0012"),
+      named(readTypes, "the job's types read", "Data/Data_0012"),
+      named(readTypes, "the job's types read", "Data"),
+      named(readUnits, "the job's units read", "Data/Data_0012"),
+      named(readOrder, "the entry order read", "Data/Data_0012"),
+      named(readOrder, "the entry order read", "Data"),
+      named(readPieceTotals, "the piece totals read", "Data/Data_0012"),
+      named(load, "the job loaded", "Data/Data_0012"),
+      named(load, "the job loaded", "Data"),
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", a link at " + c.linkAt);
