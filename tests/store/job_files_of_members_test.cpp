@@ -22,6 +22,7 @@
 #include "shared/scope_exit.h"
 #include "shared/string_routines.h"
 #include "store/default_grades.h"
+#include "store/function_key_texts.h"
 #include "store/item_files.h"
 #include "store/item_price_rewrite.h"
 #include "store/job_files.h"
@@ -49,6 +50,13 @@ constexpr int kJob = 2;
 constexpr int kTargetFolder = 13;
 constexpr int kTargetJob = 5;
 
+// The job's function key texts, the first naming whose tree they lie in.
+std::string KeysBytes(bool ours) {
+  std::string bytes = ours ? "ours keys" : "theirs keys";
+  bytes.resize(static_cast<std::size_t>(kFunctionKeyFileSize), ' ');
+  return bytes;
+}
+
 // The job's files, each holding whose tree it lies in (the item file holds
 // one line in ours, two in theirs), and a target job's default sequence.
 void LayJob(const std::string& at, bool ours) {
@@ -69,7 +77,7 @@ void LayJob(const std::string& at, bool ours) {
   test::WriteFileBytes(LengthNestingResultFileName(at, kFolder, kJob), mark + " length nest");
   test::WriteFileBytes(PlateNestingResultFileName(at, kFolder, kJob), mark + " plate nest");
   test::WriteFileBytes(GetDefaultSequencePath(at, kFolder, kJob), ours ? "S1\r\n" : "T1\r\n");
-  test::WriteFileBytes(GetFunctionKeyTextsPath(at, kFolder, kJob), mark + " keys");
+  test::WriteFileBytes(GetFunctionKeyTextsPath(at, kFolder, kJob), KeysBytes(ours));
   test::WriteFileBytes(GetDefaultSequencePath(at, kTargetFolder, kTargetJob), mark + " target sequence");
   // The shipping history ships one OURS in ours, two THEIRS in theirs; the
   // piece mark scheme is the normal one in ours; the grade of type 1 is 36 in
@@ -170,7 +178,7 @@ TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo
         return std::string();
       },
       [](const std::string& root, const std::string&) {
-        EXPECT_EQ(FileOr(GetFunctionKeyTextsPath(root, kTargetFolder, kTargetJob), "none"), "ours keys");
+        EXPECT_EQ(FileOr(GetFunctionKeyTextsPath(root, kTargetFolder, kTargetJob), "none"), KeysBytes(true));
       }};
   const Case writeSorted{
       "", "", true,
@@ -289,6 +297,13 @@ TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo
         return std::string(ReadPieceMarkScheme(root, kFolder, kJob) ? "normal" : "alternate");
       },
       [](const std::string&, const std::string& read) { EXPECT_EQ(read, "normal"); }};
+  const Case readKeys{"", "", false,
+                      [](const std::string& root) {
+                        TAltFunctionKeyTexts texts;
+                        ReadAltFunctionKeyTexts(root, kFolder, kJob, texts);
+                        return TrimSpaces(texts[0]);
+                      },
+                      [](const std::string&, const std::string& read) { EXPECT_EQ(read, "ours keys"); }};
   const Case readGrades{"", "", false,
                         [](const std::string& root) {
                           TDefaultGradePrefixList prefixes;
@@ -324,6 +339,8 @@ TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo
       named(readHistoryByMark, "the shipments by mark read", "Data/Data_0012"),
       named(readScheme, "the piece mark scheme read", "Data/Data_0012"),
       named(readGrades, "the job's grades read", "Data/Data_0012"),
+      named(readKeys, "the function key texts read", "Data/Data_0012"),
+      named(readKeys, "the function key texts read", "Data"),
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", a link at " + c.linkAt);
