@@ -19,6 +19,7 @@
 #include "store/job_files.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
+#include "store/opened_job_folder.h"
 #include "store/shipping_history_conversion.h"
 
 namespace kv {
@@ -133,12 +134,23 @@ FolderUpgradeSteps UpgradeStepsForVersion(int v) {
 bool VersionNeedsSortAndNestReset(int dataVersion) { return dataVersion < 130; }
 
 bool FolderCarriesCurrentLayoutMark(const std::string& dataRoot, int folderNumber) {
-  const std::string mark = FolderLayoutMarkPath(dataRoot, folderNumber);
-  if (FileExists(mark).Absent()) return false;
-  std::string bytes;
-  // A mark is one short line; anything longer is no mark of ours.
-  return ReadFileStartWithRetries(mark, -1, bytes, kLayoutMarkLongest) &&
-         MarkedVersion(bytes) >= kCurrentDataVersion;
+  // The mark is read through the folder opened beneath the data tree: a
+  // member's link at its name, or at Data's, gets no mark of theirs taken as
+  // the folder's (and the folder left unconverted). No folder: no mark, told
+  // at once (an open waits out a folder missing for a moment, as on a share,
+  // and a run before the folders are made asks of each).
+  if (FolderExists(GetFolderDirectory(dataRoot, folderNumber)).Absent()) return false;
+  const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber);
+  if (!opened) return false;
+  const OpenedJobFolder& folder = *opened;
+  const std::string mark = folder.PathOf(FolderLayoutMarkPath(dataRoot, folderNumber));
+  return NamingTheJobFolder(folder, [&] {
+    if (FileExists(mark).Absent()) return false;
+    std::string bytes;
+    // A mark is one short line; anything longer is no mark of ours.
+    return ReadFileStartWithRetries(mark, -1, bytes, kLayoutMarkLongest) &&
+           MarkedVersion(bytes) >= kCurrentDataVersion;
+  });
 }
 
 bool FolderIsInCurrentLayout(int dataVersion, const std::string& dataRoot, int folderNumber) {

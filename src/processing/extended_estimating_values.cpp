@@ -118,7 +118,10 @@ void AddLine(std::string& text, std::string_view line) {
   text += "\r\n";
 }
 
-std::optional<extended_estimating_record> ReadValuesFile(const std::string& path) {
+// Reads the values at path; a path through the job's folder as opened is
+// named to the user by the folder's path.
+std::optional<extended_estimating_record> ReadValuesFile(const std::string& path,
+                                                         const OpenedJobFolder* folder = nullptr) {
   std::string bytes;
   std::string problem;
   try {
@@ -130,9 +133,11 @@ std::optional<extended_estimating_record> ReadValuesFile(const std::string& path
   std::optional<extended_estimating_record> values;
   if (problem.empty()) values = ParseExtendedEstimatingValues(bytes, problem);
   if (!values) {
-    ShowErrorMessage("The extended estimating values in the following file cannot be read: " + LineBreak +
-                     path + DoubleLineBreak + problem + DoubleLineBreak +
-                     "All extended estimating values are taken as zero and every coat as unused.");
+    const std::string text =
+        "The extended estimating values in the following file cannot be read: " + LineBreak + path +
+        DoubleLineBreak + problem + DoubleLineBreak +
+        "All extended estimating values are taken as zero and every coat as unused.";
+    ShowErrorMessage(folder ? folder->NamedByPath(text) : text);
   }
   return values;
 }
@@ -238,12 +243,22 @@ std::optional<extended_estimating_record> ParseExtendedEstimatingValues(std::str
 
 extended_estimating_record ReadExtendedEstimatingValues(const std::string& dataRoot, int folderNumber,
                                                         int jobNumber) {
-  for (const std::string& path : {ExtendedEstimatingFileName(dataRoot, folderNumber, jobNumber),
-                                  DefaultExtendedEstimatingFileName(dataRoot)}) {
-    if (FileExists(path).Absent()) continue;
-    return ReadValuesFile(path).value_or(DefaultExtendedEstimatingValues());
+  // The job's file is read through its folder as opened: a member's link at
+  // the folder's name gets none of theirs read as the job's. The default
+  // lies in the system folder itself.
+  if (const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber)) {
+    const OpenedJobFolder& folder = *opened;
+    const std::string jobPath = folder.PathOf(ExtendedEstimatingFileName(dataRoot, folderNumber, jobNumber));
+    const std::optional<extended_estimating_record> read =
+        NamingTheJobFolder(folder, [&]() -> std::optional<extended_estimating_record> {
+          if (FileExists(jobPath).Absent()) return std::nullopt;
+          return ReadValuesFile(jobPath, &folder).value_or(DefaultExtendedEstimatingValues());
+        });
+    if (read) return *read;
   }
-  return DefaultExtendedEstimatingValues();
+  const std::string defaultPath = DefaultExtendedEstimatingFileName(dataRoot);
+  if (FileExists(defaultPath).Absent()) return DefaultExtendedEstimatingValues();
+  return ReadValuesFile(defaultPath).value_or(DefaultExtendedEstimatingValues());
 }
 
 void WriteExtendedEstimatingValues(const std::string& dataRoot, int folderNumber, int jobNumber,

@@ -23,18 +23,29 @@ void SetDefaultFunctionKeyTexts(TAltFunctionKeyTexts& texts) {
 
 void ReadAltFunctionKeyTexts(const std::string& dataRoot, int folderNumber, int jobNumber,
                              TAltFunctionKeyTexts& texts) {
-  const std::string path = GetFunctionKeyTextsPath(dataRoot, folderNumber, jobNumber);
-  // A short file cannot become whole by waiting: no texts, at once. No file
-  // (or a folder, size 0) is as short.
-  if (FileSizeByName(path) < kFunctionKeyFileSize) {
+  // The job's file is read through its folder as opened: a member's link at
+  // the folder's name gets none of theirs read as the job's. No folder holds
+  // no file: no texts.
+  const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber);
+  if (!opened) {
     SetDefaultFunctionKeyTexts(texts);
     return;
   }
-  std::string bytes;
-  ReadFileStartWithRetries(path, kFunctionKeyFileSize, bytes);
-  for (int k = 0; k < kAltFunctionKeyCount; ++k)
-    texts[static_cast<std::size_t>(k)] =
-        bytes.substr(static_cast<std::size_t>(k * kAltFunctionKeyTextWidth), kAltFunctionKeyTextWidth);
+  const OpenedJobFolder& folder = *opened;
+  const std::string path = folder.PathOf(GetFunctionKeyTextsPath(dataRoot, folderNumber, jobNumber));
+  NamingTheJobFolder(folder, [&] {
+    // A short file cannot become whole by waiting: no texts, at once. No file
+    // (or a folder, size 0) is as short.
+    if (FileSizeByName(path) < kFunctionKeyFileSize) {
+      SetDefaultFunctionKeyTexts(texts);
+      return;
+    }
+    std::string bytes;
+    ReadFileStartWithRetries(path, kFunctionKeyFileSize, bytes);
+    for (int k = 0; k < kAltFunctionKeyCount; ++k)
+      texts[static_cast<std::size_t>(k)] =
+          bytes.substr(static_cast<std::size_t>(k * kAltFunctionKeyTextWidth), kAltFunctionKeyTextWidth);
+  });
 }
 
 void WriteAltFunctionKeyTexts(const std::string& dataRoot, int folderNumber, int jobNumber,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "shared/file_folder_ops.h"
@@ -14,6 +15,7 @@
 #include "store/job_files.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
+#include "store/opened_job_folder.h"
 #include "store/quoted_name.h"
 #include "store/shipping_history.h"
 #include "store/shipping_marks.h"
@@ -58,6 +60,21 @@ std::string Repeated(const std::string& bytes, int times) {
                 details);
 }
 
+// The job's entry order, as ReadUnsortFile reads it, but through the job's
+// folder as opened: the order and the item files are read from one folder.
+std::string ReadOrderIn(const OpenedJobFolder& opened, const std::string& path) {
+  std::string read;
+  std::string problem;
+  if (!ReadFileStartWithRetries(opened.PathOf(path), -1, read, kMaxMaterialListLines))
+    problem = "length is more than the " + std::to_string(kMaxMaterialListLines) + " lines a job can hold";
+  else
+    problem = UnsortBytesProblem(read);
+  if (!problem.empty())
+    throw KvError("The following file is damaged and cannot be read: " + LineBreak + path + DoubleLineBreak +
+                  "Its " + problem + ".");
+  return read;
+}
+
 // A job's lines as its open reads them: its entry order, and for each type
 // the records that order takes, in order, byte for byte, with their piece
 // marks. The open walks the entry order and takes the next record of each
@@ -74,18 +91,19 @@ struct JobAsOpened {
   TMaterialLineCount Counts{};
 };
 
-JobAsOpened ReadJobAsOpened(const std::string& dataRoot, const TFolderAndJobCombo& job) {
+JobAsOpened ReadJobAsOpenedIn(const std::string& dataRoot, const TFolderAndJobCombo& job,
+                              const OpenedJobFolder& opened) {
   const int folder = job.Folder.Index;
   const int number = job.Job.Index;
   JobAsOpened read;
-  if (FileExists(GetUnsortPath(dataRoot, folder, number)).Absent()) return read;
-  ReadUnsortFile(dataRoot, folder, number, read.Order);
+  if (FileExists(opened.PathOf(GetUnsortPath(dataRoot, folder, number))).Absent()) return read;
+  read.Order = ReadOrderIn(opened, GetUnsortPath(dataRoot, folder, number));
   std::array<std::string, kMaterialTypeCount + 1> files;
   std::array<std::size_t, kMaterialTypeCount + 1> positions{};
   for (const char entry : read.Order) {
     const int type = static_cast<unsigned char>(entry);
     const auto t = static_cast<std::size_t>(type);
-    const std::string path = GetMaterialFilePath(type, dataRoot, folder, number);
+    const std::string path = opened.PathOf(GetMaterialFilePath(type, dataRoot, folder, number));
     if (positions[t] == 0) {
       if (FileExists(path).Absent()) RaiseDamaged(path, ItemReadErrorMessage(type, {}));
       files[t] = ReadWholeFile(path);
@@ -105,12 +123,23 @@ JobAsOpened ReadJobAsOpened(const std::string& dataRoot, const TFolderAndJobComb
   return read;
 }
 
+// The job's files are read through its folder as opened (none: nothing of
+// the job is there), so that a member's link at its name gets none of
+// theirs read as the job's.
+JobAsOpened ReadJobAsOpened(const std::string& dataRoot, const TFolderAndJobCombo& job,
+                            const OpenedJobFolder* opened) {
+  JobAsOpened read;
+  if (!opened) return read;
+  return NamingTheJobFolder(*opened, [&] { return ReadJobAsOpenedIn(dataRoot, job, *opened); });
+}
+
 // The whole change of the open job's files, built from the files as they
 // are now; nothing is written here.
 TJobFilesChange MergeChange(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
                             const TFolderAndJobCombo& otherJob, const TJobMergeChoice& choice,
                             char openDimensionSystem, const TTypesPresent& typesOfOpenJob,
-                            const JobAsOpened& other) {
+                            const JobAsOpened& other, const OpenedJobFolder& openFolder,
+                            const OpenedJobFolder* otherFolder) {
   const int of = openJob.Folder.Index;
   const int oj = openJob.Job.Index;
   const int xf = otherJob.Folder.Index;
@@ -128,7 +157,8 @@ TJobFilesChange MergeChange(const std::string& dataRoot, const TFolderAndJobComb
 
   if (!other.Order.empty()) {
     const std::string openOrder = GetUnsortPath(dataRoot, of, oj);
-    std::string order = FileExists(openOrder).Present() ? ReadWholeFile(openOrder) : std::string();
+    const std::string openOrderRead = openFolder.PathOf(openOrder);
+    std::string order = FileExists(openOrderRead).Present() ? ReadWholeFile(openOrderRead) : std::string();
     order += Repeated(other.Order, choice.Times);
     change.Replaced.emplace_back(openOrder, std::move(order));
   }
@@ -142,8 +172,9 @@ TJobFilesChange MergeChange(const std::string& dataRoot, const TFolderAndJobComb
     int openCount = 0;
     // A leftover file of a type the job does not have is replaced, not appended to.
     if (typesOfOpenJob[static_cast<std::size_t>(type)]) {
-      const std::string openBytes = ReadWholeFile(openPath);
-      openCount = ReadItemFileCount(openBytes, openPath);
+      const std::string openRead = openFolder.PathOf(openPath);
+      const std::string openBytes = ReadWholeFile(openRead);
+      openCount = ReadItemFileCount(openBytes, openRead);
       openRecords = openBytes.substr(kItemFileCountBytes);
     }
     const int total = openCount + otherCount * choice.Times;
@@ -155,7 +186,15 @@ TJobFilesChange MergeChange(const std::string& dataRoot, const TFolderAndJobComb
 
   const std::string openHistory = GetShippedHistoryPath(dataRoot, of, oj);
   if (choice.InheritOtherJobHistory) {
-    change.Replaced.emplace_back(openHistory, ReadWholeFile(GetShippedHistoryPath(dataRoot, xf, xj)));
+    // The other job's history, read through its folder as opened; where
+    // none stood there, opening it again tells what stands in the way.
+    const std::string otherHistory = GetShippedHistoryPath(dataRoot, xf, xj);
+    std::unique_ptr<const OpenedJobFolder> openedNow;
+    if (!otherFolder) openedNow = std::make_unique<const OpenedJobFolder>(dataRoot, xf);
+    const OpenedJobFolder& historyFolder = otherFolder ? *otherFolder : *openedNow;
+    change.Replaced.emplace_back(openHistory, NamingTheJobFolder(historyFolder, [&] {
+                                   return ReadWholeFile(historyFolder.PathOf(otherHistory));
+                                 }));
   } else if (!choice.KeepOpenJobHistory && FileExists(openHistory).Present()) {
     change.Removed.push_back(openHistory);
   }
@@ -222,9 +261,15 @@ int CheckMergeLimits(int times, const TMaterialLineCount& openJobCounts,
   return kMergeDone;
 }
 
-int FindShippedMarkConflicts(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
-                             const TFolderAndJobCombo& otherJob, bool keepOpenJobHistory,
-                             bool inheritOtherJobHistory, TMergeConflicts& conflicts) {
+namespace {
+
+// As FindShippedMarkConflicts, the scanned job's lines read through its
+// folder as opened (openFolder for the open job's, otherFolder for the
+// other's; none where nothing of that job is there).
+int FindShippedMarkConflictsIn(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
+                               const TFolderAndJobCombo& otherJob, bool keepOpenJobHistory,
+                               bool inheritOtherJobHistory, TMergeConflicts& conflicts,
+                               const OpenedJobFolder* openFolder, const OpenedJobFolder* otherFolder) {
   conflicts = {};
   if (!keepOpenJobHistory && !inheritOtherJobHistory) return kMergeDone;
   const TFolderAndJobCombo& historyJob = keepOpenJobHistory ? openJob : otherJob;
@@ -233,7 +278,8 @@ int FindShippedMarkConflicts(const std::string& dataRoot, const TFolderAndJobCom
   CollectShippedMarks(dataRoot, historyJob, markCount, conflicts.HistoryMarks);
 
   // The lines the merge joins, type by type.
-  const JobAsOpened scanned = ReadJobAsOpened(dataRoot, scannedJob);
+  const JobAsOpened scanned =
+      ReadJobAsOpened(dataRoot, scannedJob, keepOpenJobHistory ? otherFolder : openFolder);
   int result = kMergeDone;
   for (int type = 1; type <= kMaterialTypeCount; ++type) {
     for (const std::string& mark : scanned.PieceMarks[static_cast<std::size_t>(type)]) {
@@ -250,6 +296,19 @@ int FindShippedMarkConflicts(const std::string& dataRoot, const TFolderAndJobCom
     }
   }
   return result;
+}
+
+}  // namespace
+
+int FindShippedMarkConflicts(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
+                             const TFolderAndJobCombo& otherJob, bool keepOpenJobHistory,
+                             bool inheritOtherJobHistory, TMergeConflicts& conflicts) {
+  conflicts = {};
+  if (!keepOpenJobHistory && !inheritOtherJobHistory) return kMergeDone;
+  const TFolderAndJobCombo& scannedJob = keepOpenJobHistory ? otherJob : openJob;
+  const auto scannedFolder = OpenJobFolderWherePresent(dataRoot, scannedJob.Folder.Index);
+  return FindShippedMarkConflictsIn(dataRoot, openJob, otherJob, keepOpenJobHistory, inheritOtherJobHistory,
+                                    conflicts, scannedFolder.get(), scannedFolder.get());
 }
 
 int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob,
@@ -271,22 +330,30 @@ int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob
   ReadJobTypes(dataRoot, openJob.Folder.Index, openJob.Job.Index, openDimension, typesOfOpenJob);
   ReadJobTypes(dataRoot, otherJob.Folder.Index, otherJob.Job.Index, otherDimension, typesOfOtherJob);
 
+  // Each job's folder is opened once for the merge's reads of its files: a
+  // member's link at its name gets none of theirs read as the job's.
+  const OpenedJobFolder openFolder(dataRoot, openJob.Folder.Index);
+  const auto otherFolder = OpenJobFolderWherePresent(dataRoot, otherJob.Folder.Index);
+
   const TMaterialLineCount openCounts = LineCountsOf(dataRoot, openJob, typesOfOpenJob);
   int result = CheckMergeLimits(choice.Times, openCounts, LineCountsOf(dataRoot, otherJob, typesOfOtherJob));
   if (result == kMergeDone && (choice.KeepOpenJobHistory || choice.InheritOtherJobHistory)) {
-    result = FindShippedMarkConflicts(dataRoot, openJob, otherJob, choice.KeepOpenJobHistory,
-                                      choice.InheritOtherJobHistory, conflicts);
+    result =
+        FindShippedMarkConflictsIn(dataRoot, openJob, otherJob, choice.KeepOpenJobHistory,
+                                   choice.InheritOtherJobHistory, conflicts, &openFolder, otherFolder.get());
   }
   if (result != kMergeDone) return result;
 
-  const JobAsOpened other = ReadJobAsOpened(dataRoot, otherJob);
+  const JobAsOpened other = ReadJobAsOpened(dataRoot, otherJob, otherFolder.get());
   // The lines taken can outnumber the counts at the head of the item files.
   result = CheckMergeLimits(choice.Times, openCounts, other.Counts);
   if (result != kMergeDone) return result;
   // Reading the other job may have taken long.
   AskJobHold(askOpenJobHold, JobWrite::Merge);
-  ApplyJobFilesChange(dataRoot, openJob.Folder.Index, openJob.Job.Index,
-                      MergeChange(dataRoot, openJob, otherJob, choice, openDimension, typesOfOpenJob, other));
+  ApplyJobFilesChange(dataRoot, openJob.Folder.Index, openJob.Job.Index, NamingTheJobFolder(openFolder, [&] {
+                        return MergeChange(dataRoot, openJob, otherJob, choice, openDimension, typesOfOpenJob,
+                                           other, openFolder, otherFolder.get());
+                      }));
   return kMergeDone;
 }
 

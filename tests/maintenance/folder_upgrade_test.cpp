@@ -19,6 +19,7 @@
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
 #include "support/lock_holder_process.h"
+#include "support/members_link_at_every_call.h"
 #include "support/stat_fault_sweep.h"
 
 namespace kv {
@@ -445,6 +446,43 @@ TEST_P(KilledUpgrade, LeavesTheOldFolderOrTheConvertedOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OneStepAndTwoStepSwaps, KilledUpgrade, ::testing::Bool());
+
+// Another member of the group renames the folder (or Data) away just before
+// any one call of the look at its layout mark and puts a link to a tree of
+// theirs at its name, whose folder carries today's mark: the old folder is
+// never taken for a converted one, and a look refused names the folder.
+TEST(FolderLayoutMarkOfMembers, AMarkAMembersLinkLeadsToIsNotTheFolders) {
+  for (const char* linkAt : {"Data/Data_0007", "Data"}) {
+    SCOPED_TRACE(std::string("a link at ") + linkAt);
+    std::string read;
+    test::MembersLinkSweep sweep;
+    sweep.lay = [](const std::string& root, const std::string& theirs) {
+      std::filesystem::create_directories(GetFolderDirectory(root, kFolder));
+      std::filesystem::create_directories(GetFolderDirectory(theirs, kFolder));
+      test::WriteFileBytes(FolderLayoutMarkPath(root, kFolder), "130\r\n");
+      test::WriteFileBytes(FolderLayoutMarkPath(theirs, kFolder),
+                           std::to_string(kCurrentDataVersion) + "\r\n");
+    };
+    sweep.linkAt = linkAt;
+    sweep.run = [&](const std::string& root) {
+      read.clear();
+      read = FolderCarriesCurrentLayoutMark(root, kFolder) ? "current" : "old";
+    };
+    sweep.undisturbed = [&](const std::string&, const std::string& message) {
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(read, "old");
+    };
+    sweep.check = [&](const std::string& place, const std::string& message) {
+      if (message.empty()) {
+        EXPECT_EQ(read, "old");
+        return;
+      }
+      EXPECT_NE(message.find("The job's folder " + place + "/Shop/Data/Data_0007"), std::string::npos)
+          << message;
+    };
+    test::AtEveryCallPutAMembersLink(sweep);
+  }
+}
 
 }  // namespace
 }  // namespace kv

@@ -13,6 +13,7 @@
 #include "shared/kv_error.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
+#include "support/members_link_at_every_call.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
 
@@ -194,6 +195,53 @@ TEST_F(ExtendedEstimatingFileTest, AValueJustShortOfTheLimitReadsAndSavesAgain) 
   EXPECT_EQ(read.shop_labor_cost, 5e60);
   EXPECT_NO_THROW(WriteExtendedEstimatingValues(root.Path(), 3, 12, read, false));
   EXPECT_EQ(ReadExtendedEstimatingValues(root.Path(), 3, 12).shop_labor_cost, 5e60);
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
+// Another member of the group renames the job's folder (or Data) away just
+// before any one call of the read and puts a link to a tree of theirs at its
+// name: none of their values is read as the job's, and a read refused names
+// the job's folder.
+TEST(ExtendedEstimatingValuesOfMembers, NothingAMembersLinkLeadsToIsReadAsTheJobs) {
+  // The shop labor cost of the job's file in ours (45) and in theirs (99),
+  // and of the default file in the system folder (7), which a read of the
+  // job's file must not give way to.
+  const auto lay = [](const std::string& at, bool ours) {
+    std::filesystem::create_directories(GetFolderDirectory(at, 3));
+    extended_estimating_record values = SampleValues();
+    if (!ours) values.shop_labor_cost = 99;
+    test::WriteFileBytes(ExtendedEstimatingFileName(at, 3, 12), ExtendedEstimatingValuesText(values));
+    values.shop_labor_cost = 7;
+    test::WriteFileBytes(DefaultExtendedEstimatingFileName(at), ExtendedEstimatingValuesText(values));
+  };
+  test::ScriptedUserMessages messages;
+  for (const char* linkAt : {"Data/Data_0003", "Data"}) {
+    SCOPED_TRACE(std::string("a link at ") + linkAt);
+    double read = -1;
+    test::MembersLinkSweep sweep;
+    sweep.lay = [&](const std::string& root, const std::string& theirs) {
+      lay(root, true);
+      lay(theirs, false);
+    };
+    sweep.linkAt = linkAt;
+    sweep.run = [&](const std::string& root) {
+      read = -1;
+      read = ReadExtendedEstimatingValues(root, 3, 12).shop_labor_cost;
+    };
+    sweep.undisturbed = [&](const std::string&, const std::string& message) {
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(read, 45);
+    };
+    sweep.check = [&](const std::string& place, const std::string& message) {
+      if (message.empty()) {
+        EXPECT_EQ(read, 45);
+        return;
+      }
+      EXPECT_NE(message.find("The job's folder " + place + "/Shop/Data/Data_0003"), std::string::npos)
+          << message;
+    };
+    test::AtEveryCallPutAMembersLink(sweep);
+  }
   EXPECT_TRUE(messages.Shown().empty());
 }
 

@@ -22,9 +22,11 @@
 #include "shared/scope_exit.h"
 #include "shared/string_routines.h"
 #include "store/default_grades.h"
+#include "store/function_key_texts.h"
 #include "store/item_files.h"
 #include "store/item_price_rewrite.h"
 #include "store/job_files.h"
+#include "store/job_merge.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"
 #include "store/material_item.h"
@@ -49,6 +51,16 @@ constexpr int kFolder = 12;
 constexpr int kJob = 2;
 constexpr int kTargetFolder = 13;
 constexpr int kTargetJob = 5;
+// A job of the folder merged into a job of the target folder.
+constexpr int kMergedJob = 4;
+constexpr int kMergeIntoJob = 7;
+
+// The job's function key texts, the first naming whose tree they lie in.
+std::string KeysBytes(bool ours) {
+  std::string bytes = ours ? "ours keys" : "theirs keys";
+  bytes.resize(static_cast<std::size_t>(kFunctionKeyFileSize), ' ');
+  return bytes;
+}
 
 // The job's files, each holding whose tree it lies in (the item file, the
 // entry order and the piece totals hold one line in ours, two in theirs; the
@@ -77,7 +89,7 @@ void LayJob(const std::string& at, bool ours) {
   test::WriteFileBytes(LengthNestingResultFileName(at, kFolder, kJob), mark + " length nest");
   test::WriteFileBytes(PlateNestingResultFileName(at, kFolder, kJob), mark + " plate nest");
   test::WriteFileBytes(GetDefaultSequencePath(at, kFolder, kJob), ours ? "S1\r\n" : "T1\r\n");
-  test::WriteFileBytes(GetFunctionKeyTextsPath(at, kFolder, kJob), mark + " keys");
+  test::WriteFileBytes(GetFunctionKeyTextsPath(at, kFolder, kJob), KeysBytes(ours));
   test::WriteFileBytes(GetDefaultSequencePath(at, kTargetFolder, kTargetJob), mark + " target sequence");
   // The shipping history ships one OURS in ours, two THEIRS in theirs; the
   // piece mark scheme is the normal one in ours; the grade of type 1 is 36 in
@@ -92,6 +104,17 @@ void LayJob(const std::string& at, bool ours) {
   SetBuiltInDefaultGrades(prefixes, grades, suffixes);
   grades[1] = ours ? 36 : 99;
   test::WriteFileBytes(GetJobGradesPath(at, kFolder, kJob), EncodeDefaultGrades(prefixes, grades, suffixes));
+  // Whole jobs for a merge: the job merged holds one line in ours, two in
+  // theirs; the job merged into one line in both.
+  const auto writeJob = [&at](int folder, int job, TMaterialList lines) {
+    WriteEmptyJobTypes(at, folder, job, 'E');
+    TTypesPresent before{};
+    TTypesPresent all;
+    all.fill(true);
+    SaveJobMaterialFiles(at, folder, job, 'E', lines, static_cast<int>(lines.size()), before, all);
+  };
+  writeJob(kFolder, kMergedJob, lines);
+  writeJob(kTargetFolder, kMergeIntoJob, {test::MaterialLine(kTypeW, "into", 1).Length(240)});
 }
 
 // The job of LayJob open, its one major mark OURS.
@@ -179,7 +202,7 @@ TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo
         return std::string();
       },
       [](const std::string& root, const std::string&) {
-        EXPECT_EQ(FileOr(GetFunctionKeyTextsPath(root, kTargetFolder, kTargetJob), "none"), "ours keys");
+        EXPECT_EQ(FileOr(GetFunctionKeyTextsPath(root, kTargetFolder, kTargetJob), "none"), KeysBytes(true));
       }};
   const Case writeSorted{
       "", "", true,
@@ -338,6 +361,30 @@ TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo
         return std::string(ReadPieceMarkScheme(root, kFolder, kJob) ? "normal" : "alternate");
       },
       [](const std::string&, const std::string& read) { EXPECT_EQ(read, "normal"); }};
+  const Case readKeys{"", "", false,
+                      [](const std::string& root) {
+                        TAltFunctionKeyTexts texts;
+                        ReadAltFunctionKeyTexts(root, kFolder, kJob, texts);
+                        return TrimSpaces(texts[0]);
+                      },
+                      [](const std::string&, const std::string& read) { EXPECT_EQ(read, "ours keys"); }};
+  // The job merged is read through its folder as opened; the job merged into
+  // lies in a folder the member leaves alone, so what is read of theirs
+  // would be written there.
+  const Case merge{
+      "", "", false,
+      [](const std::string& root) {
+        TFolderAndJobCombo into;
+        into.Folder.Index = kTargetFolder;
+        into.Job.Index = kMergeIntoJob;
+        TFolderAndJobCombo merged;
+        merged.Folder.Index = kFolder;
+        merged.Job.Index = kMergedJob;
+        TMergeConflicts conflicts;
+        MergeJobFiles(root, into, merged, {1, false, false}, conflicts, {});
+        return std::to_string(ReadMaterialFileItemCount(kTypeW, root, kTargetFolder, kMergeIntoJob));
+      },
+      [](const std::string&, const std::string& read) { EXPECT_EQ(read, "2"); }};
   const Case readGrades{"", "", false,
                         [](const std::string& root) {
                           TDefaultGradePrefixList prefixes;
@@ -381,6 +428,9 @@ TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo
       named(readPieceTotals, "the piece totals read", "Data/Data_0012"),
       named(load, "the job loaded", "Data/Data_0012"),
       named(load, "the job loaded", "Data"),
+      named(readKeys, "the function key texts read", "Data/Data_0012"),
+      named(readKeys, "the function key texts read", "Data"),
+      named(merge, "a job merged", "Data/Data_0012"),
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", a link at " + c.linkAt);
