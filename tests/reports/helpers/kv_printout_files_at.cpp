@@ -19,28 +19,13 @@
 #include "shared/retry_policy.h"
 #include "shared/user_messages.h"
 #include "store/job_paths.h"
-#include "support/hand_over_point.h"
-
-namespace {
-
-class SilentMessages final : public kv::UserMessages {
- public:
-  kv::MessageButton Show(const kv::MessageRequest& request) override { return request.defaultButton; }
-  void Beep() override {}
-};
-
-}  // namespace
+#include "support/operation_held_at_hand_over.h"
 
 int main(int argc, char** argv) {
   if (argc != 7) {
     std::cerr << "usage: kv_printout_files_at ROOT FOLDER JOB OPERATION NAME DIR\n";
     return 2;
   }
-  SilentMessages messages;
-  kv::SetUserMessages(&messages);
-  kv::RetryPolicy policy = kv::RetryPolicy::Defaults();
-  policy.sleep = [](int) { std::this_thread::yield(); };
-  kv::ScopedRetryPolicy scopedPolicy(policy);
   const std::string root = argv[1];
   const int folder = std::atoi(argv[2]);
   const int job = std::atoi(argv[3]);
@@ -57,19 +42,5 @@ int main(int argc, char** argv) {
          kv::WritePrintoutInfoFile(info, kv::PrintoutInfoFileNameForJob(root, folder, job));
        }},
   };
-  const auto run = operations.find(operation);
-  if (run == operations.end()) {
-    std::cerr << "unknown operation " << operation << "\n";
-    return 2;
-  }
-  try {
-    kv::posix::FaultInjector faults;
-    faults.Before(
-        kv::posix::Call::Open, [&] { kv::test::StandAtHandOver(dir); }, 0, name);
-    run->second();
-    std::cout << "done" << std::flush;
-  } catch (const kv::KvError& error) {
-    std::cout << error.what() << std::flush;
-  }
-  return 0;
+  return kv::test::RunOperationHeldAtHandOver(operations, operation, kv::posix::Call::Open, name, dir);
 }

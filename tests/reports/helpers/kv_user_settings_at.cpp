@@ -20,28 +20,13 @@
 #include "shared/kv_error.h"
 #include "shared/retry_policy.h"
 #include "shared/user_messages.h"
-#include "support/hand_over_point.h"
-
-namespace {
-
-class SilentMessages final : public kv::UserMessages {
- public:
-  kv::MessageButton Show(const kv::MessageRequest& request) override { return request.defaultButton; }
-  void Beep() override {}
-};
-
-}  // namespace
+#include "support/operation_held_at_hand_over.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {
     std::cerr << "usage: kv_user_settings_at FOLDER OPERATION NAME DIR\n";
     return 2;
   }
-  SilentMessages messages;
-  kv::SetUserMessages(&messages);
-  kv::RetryPolicy policy = kv::RetryPolicy::Defaults();
-  policy.sleep = [](int) { std::this_thread::yield(); };
-  kv::ScopedRetryPolicy scopedPolicy(policy);
   const std::string folder = argv[1];
   const std::string operation = argv[2];
   const std::string name = argv[3];
@@ -66,19 +51,5 @@ int main(int argc, char** argv) {
          kv::WritePrinterSettingsRecordFile(kv::PrinterSettingsFilePath(folder, "Nested.Rec"), record);
        }},
   };
-  const auto run = operations.find(operation);
-  if (run == operations.end()) {
-    std::cerr << "unknown operation " << operation << "\n";
-    return 2;
-  }
-  try {
-    kv::posix::FaultInjector faults;
-    faults.Before(
-        kv::posix::Call::Open, [&] { kv::test::StandAtHandOver(dir); }, 0, name);
-    run->second();
-    std::cout << "done" << std::flush;
-  } catch (const kv::KvError& error) {
-    std::cout << error.what() << std::flush;
-  }
-  return 0;
+  return kv::test::RunOperationHeldAtHandOver(operations, operation, kv::posix::Call::Open, name, dir);
 }

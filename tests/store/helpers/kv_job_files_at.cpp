@@ -33,28 +33,13 @@
 #include "store/open_job.h"
 #include "store/shipping_history.h"
 #include "store/sorted_item_file.h"
-#include "support/hand_over_point.h"
-
-namespace {
-
-class SilentMessages final : public kv::UserMessages {
- public:
-  kv::MessageButton Show(const kv::MessageRequest& request) override { return request.defaultButton; }
-  void Beep() override {}
-};
-
-}  // namespace
+#include "support/operation_held_at_hand_over.h"
 
 int main(int argc, char** argv) {
   if (argc != 9) {
     std::cerr << "usage: kv_job_files_at ROOT FOLDER JOB TARGET_FOLDER TARGET_JOB OPERATION NAME DIR\n";
     return 2;
   }
-  SilentMessages messages;
-  kv::SetUserMessages(&messages);
-  kv::RetryPolicy policy = kv::RetryPolicy::Defaults();
-  policy.sleep = [](int) { std::this_thread::yield(); };
-  kv::ScopedRetryPolicy scopedPolicy(policy);
   const std::string root = argv[1];
   const int folder = std::atoi(argv[2]);
   const int job = std::atoi(argv[3]);
@@ -95,21 +80,7 @@ int main(int argc, char** argv) {
                                    {kv::TItemPrice{12, 50}});
        }},
   };
-  const auto run = operations.find(operation);
-  if (run == operations.end()) {
-    std::cerr << "unknown operation " << operation << "\n";
-    return 2;
-  }
-  const kv::posix::Call call =
-      operation.starts_with("delete-") ? kv::posix::Call::Unlink : kv::posix::Call::Open;
-  try {
-    kv::posix::FaultInjector faults;
-    faults.Before(
-        call, [&] { kv::test::StandAtHandOver(dir); }, 0, name);
-    run->second();
-    std::cout << "done" << std::flush;
-  } catch (const kv::KvError& error) {
-    std::cout << error.what() << std::flush;
-  }
-  return 0;
+  return kv::test::RunOperationHeldAtHandOver(
+      operations, operation,
+      operation.starts_with("delete-") ? kv::posix::Call::Unlink : kv::posix::Call::Open, name, dir);
 }
