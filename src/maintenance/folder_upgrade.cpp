@@ -144,13 +144,15 @@ bool FolderCarriesCurrentLayoutMark(const std::string& dataRoot, int folderNumbe
   if (!opened) return false;
   const OpenedJobFolder& folder = *opened;
   const std::string mark = folder.PathOf(FolderLayoutMarkPath(dataRoot, folderNumber));
-  return NamingTheJobFolder(folder, [&] {
-    if (FileExists(mark).Absent()) return false;
-    std::string bytes;
-    // A mark is one short line; anything longer is no mark of ours.
-    return ReadFileStartWithRetries(mark, -1, bytes, kLayoutMarkLongest) &&
-           MarkedVersion(bytes) >= kCurrentDataVersion;
-  });
+  return NamingTheJobFolder(folder, [&] { return LayoutMarkShowsCurrent(mark); });
+}
+
+bool LayoutMarkShowsCurrent(const std::string& mark) {
+  if (FileExists(mark).Absent()) return false;
+  std::string bytes;
+  // A mark is one short line; anything longer is no mark of ours.
+  return ReadFileStartWithRetries(mark, -1, bytes, kLayoutMarkLongest) &&
+         MarkedVersion(bytes) >= kCurrentDataVersion;
 }
 
 bool FolderIsInCurrentLayout(int dataVersion, const std::string& dataRoot, int folderNumber) {

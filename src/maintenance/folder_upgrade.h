@@ -102,6 +102,9 @@ std::string JobSetAsideText(const UnconvertedJob& job, const std::string& folder
 bool FolderIsInCurrentLayout(int dataVersion, const std::string& dataRoot, int folderNumber);
 // Whether the folder carries the mark of a layout of 172 or later.
 bool FolderCarriesCurrentLayoutMark(const std::string& dataRoot, int folderNumber);
+// The same for the mark at mark (a path through the folder as its run opened
+// it): no file there is no mark.
+bool LayoutMarkShowsCurrent(const std::string& mark);
 
 // Converts the folder <workRoot>/Data/Data_NNNN in place, as described above;
 // a folder in the current layout is left as it is (nothing converted).

@@ -151,6 +151,17 @@ bool DataFolderHasItsList(const OpenedFolder& dataFolders, const std::string& na
   return LookUpNameAt(folder.Descriptor(), kJobListName, PathInFolder(shown, kJobListName)).Present();
 }
 
+// Whether the data folder carries the mark of the current layout, read
+// through the folder opened beneath the folder of data folders as opened.
+bool DataFolderCarriesCurrentLayoutMark(const OpenedFolder& dataFolders, const std::string& name) {
+  dataFolders.StopUnlessAtItsName();
+  const std::string shown = PathInFolder(dataFolders.Path(), name);
+  if (!LookUpNameAt(dataFolders.Descriptor(), name, shown).IsFolder()) return false;
+  const OpenedFolder folder(dataFolders, name);
+  folder.StopUnlessAtItsName();
+  return LayoutMarkShowsCurrent(folder.PathThroughIt() + "/" + FileNameOfPath(FolderLayoutMarkPath("", 1)));
+}
+
 // A folder of the system folder opened beneath it, made first when missing.
 void MakeFolderIn(const OpenedFolder& folder, const std::string& name) {
   folder.StopUnlessAtItsName();
@@ -200,7 +211,7 @@ void BackUpOldDataFolder(const TInstallationContext& context, int dataVersion, c
     const std::string current = GetFolderDirectory(root, n);
     const std::string currentName = FileNameOfPath(current);
     system.StopUnlessAtItsName();
-    if (FolderCarriesCurrentLayoutMark(root, n)) continue;
+    if (DataFolderCarriesCurrentLayoutMark(dataFolders, currentName)) continue;
     if (!DataFolderHasItsList(dataFolders, currentName)) CreateFolderDirectoryIn(dataFolders, n);
     if (n <= oldFolders) {
       const std::string oldName = OldNameIn(system, FileNameOfPath(OldSortDataFileName(root, n)));

@@ -41,7 +41,8 @@ inline int RunOperationHeldAtHandOver(const HandOverOperations& operations, cons
   const ScopedRetryPolicy scopedPolicy(policy);
   try {
     posix::FaultInjector faults;
-    faults.Before(heldAt, [&] { StandAtHandOver(handOver); }, 0, name);
+    faults.Before(
+        heldAt, [&] { StandAtHandOver(handOver); }, 0, name);
     run->second();
     std::cout << "done" << std::flush;
   } catch (const KvError& error) {
