@@ -60,21 +60,6 @@ std::string Repeated(const std::string& bytes, int times) {
                 details);
 }
 
-// The job's entry order, as ReadUnsortFile reads it, but through the job's
-// folder as opened: the order and the item files are read from one folder.
-std::string ReadOrderIn(const OpenedJobFolder& opened, const std::string& path) {
-  std::string read;
-  std::string problem;
-  if (!ReadFileStartWithRetries(opened.PathOf(path), -1, read, kMaxMaterialListLines))
-    problem = "length is more than the " + std::to_string(kMaxMaterialListLines) + " lines a job can hold";
-  else
-    problem = UnsortBytesProblem(read);
-  if (!problem.empty())
-    throw KvError("The following file is damaged and cannot be read: " + LineBreak + path + DoubleLineBreak +
-                  "Its " + problem + ".");
-  return read;
-}
-
 // A job's lines as its open reads them: its entry order, and for each type
 // the records that order takes, in order, byte for byte, with their piece
 // marks. The open walks the entry order and takes the next record of each
@@ -97,7 +82,7 @@ JobAsOpened ReadJobAsOpenedIn(const std::string& dataRoot, const TFolderAndJobCo
   const int number = job.Job.Index;
   JobAsOpened read;
   if (FileExists(opened.PathOf(GetUnsortPath(dataRoot, folder, number))).Absent()) return read;
-  read.Order = ReadOrderIn(opened, GetUnsortPath(dataRoot, folder, number));
+  ReadUnsortFile(opened, number, read.Order);
   std::array<std::string, kMaterialTypeCount + 1> files;
   std::array<std::size_t, kMaterialTypeCount + 1> positions{};
   for (const char entry : read.Order) {
