@@ -314,6 +314,8 @@ void AssignFile(FileVariable& file, const std::string& name) {
   FileVariableAccess::Assign(file, name);
 }
 
+void ShowOpenFileAs(FileVariable& file, const std::string& name) { FileVariableAccess::Assign(file, name); }
+
 void Reset(FileVariable& file, std::uint32_t recordSize) {
   FileVariableAccess::RequireRecords(file);
   const std::uint8_t mode = OpenMode();

@@ -91,6 +91,11 @@ class FileVariable {
 
 // Names a closed file variable; the messages of the file layer name the file by it.
 void AssignFile(FileVariable& file, const std::string& name);
+// Gives a variable, open or not, the name its messages show, and nothing
+// else: a file opened through a folder's descriptor is shown by its path
+// once that descriptor may be gone. Later opens and renames by the
+// variable's name take this name.
+void ShowOpenFileAs(FileVariable& file, const std::string& name);
 
 // Plain single attempts. Reset opens an existing typed or untyped file with
 // the thread's open mode at record 0; Rewrite creates it or empties it for

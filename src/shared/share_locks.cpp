@@ -17,10 +17,21 @@ namespace {
 // through the file layer's retry rule (one that can pass is tried again,
 // one that cannot is raised at once) and is then raised, naming the file
 // and the reason.
-bool ProbeWithMode(const std::string& name, std::uint8_t mode, const char* routineName) {
-  if (FileNamePresent(name).Absent()) return false;
+// A file reached by path, and the path messages name it by: the same, or
+// its own path where the file is reached by one through its folder's
+// descriptor (a path that means nothing to the user).
+struct Place {
+  std::string path;
+  std::string shown;
+
+  static Place ByPath(const std::string& path) { return {path, path}; }
+};
+
+bool ProbeWithMode(const Place& place, std::uint8_t mode, const char* routineName) {
+  const std::string& name = place.shown;
+  if (FileNamePresent(place.path).Absent()) return false;
   FileVariable probe(FileKind::Untyped);
-  AssignFile(probe, name);
+  AssignFile(probe, place.path);
   bool opened = false;
   bool held = false;
   RetryFileOperation(
@@ -52,11 +63,20 @@ bool ProbeWithMode(const std::string& name, std::uint8_t mode, const char* routi
   return false;
 }
 
+// The probes: somebody has the file open in any mode, or holds it
+// exclusively.
+bool OpenInSomeSharingMode(const Place& place) {
+  return ProbeWithMode(place, kOpenModeExclusiveRead, "FileIsLockedInSomeSharingMode");
+}
+bool HeldExclusively(const Place& place) {
+  return ProbeWithMode(place, kOpenModeRead, "FileIsLockedInShareExclusiveMode");
+}
+
 // Probes until the file is free; false when every probe found it held.
-bool WaitUntilFree(const std::string& name, bool (*held)(const std::string&)) {
+bool WaitUntilFree(const Place& place, bool (*held)(const Place&)) {
   const RetryPolicy policy = CurrentRetryPolicy();
   for (int probe = 1; probe <= policy.probes; ++probe) {
-    if (!held(name)) return true;
+    if (!held(place)) return true;
     RetryPause(policy.probePauseMs);
     if (RetryStopRequested()) return false;
   }
@@ -73,15 +93,16 @@ int CodeOfFailedOpen(const KvError& error) {
 
 // The waiting opens: once the probe finds the file free, a reset with the
 // given open mode, at record 0 or after the last whole record.
-int OpenWhenFree(const std::string& name, std::uint32_t recordSize, bool (*held)(const std::string&),
-                 std::uint8_t mode, bool positionAtEnd, FileVariable& file) {
-  if (FileNamePresent(name).Absent()) return kFileOpenNotFound;
-  if (!WaitUntilFree(name, held)) return kFileOpenInUse;
+int OpenWhenFree(const Place& place, std::uint32_t recordSize, bool (*held)(const Place&), std::uint8_t mode,
+                 bool positionAtEnd, FileVariable& file) {
+  if (FileNamePresent(place.path).Absent()) return kFileOpenNotFound;
+  if (!WaitUntilFree(place, held)) return kFileOpenInUse;
   ScopedOpenMode scopedMode(mode);
   try {
-    AssignFile(file, name);
+    AssignFile(file, place.path);
     ResetWithRetries(file, recordSize);
     SeekWithRetries(file, positionAtEnd ? FileSize(file) : 0);
+    ShowOpenFileAs(file, place.shown);
     return kFileOpenDone;
   } catch (const KvError& error) {
     CloseFileIgnoringErrors(file);
@@ -92,30 +113,44 @@ int OpenWhenFree(const std::string& name, std::uint32_t recordSize, bool (*held)
 }  // namespace
 
 bool FileIsLockedInSomeSharingMode(const std::string& name) {
-  return ProbeWithMode(name, kOpenModeExclusiveRead, "FileIsLockedInSomeSharingMode");
+  return OpenInSomeSharingMode(Place::ByPath(name));
 }
 
 bool FileIsLockedInShareExclusiveMode(const std::string& name) {
-  return ProbeWithMode(name, kOpenModeRead, "FileIsLockedInShareExclusiveMode");
+  return HeldExclusively(Place::ByPath(name));
 }
 
 bool WaitUntilNobodyHasFileOpen(const std::string& name) {
-  return WaitUntilFree(name, FileIsLockedInSomeSharingMode);
+  return WaitUntilFree(Place::ByPath(name), OpenInSomeSharingMode);
+}
+
+bool WaitUntilNobodyHasFileOpenShown(const std::string& path, const std::string& shownPath) {
+  return WaitUntilFree({path, shownPath}, OpenInSomeSharingMode);
 }
 
 bool WaitWhileAnybodyHoldsFileExclusively(const std::string& name) {
-  return WaitUntilFree(name, FileIsLockedInShareExclusiveMode);
+  return WaitUntilFree(Place::ByPath(name), HeldExclusively);
 }
 
 int OpenFileForSharedReading(const std::string& name, std::uint32_t recordSize, FileVariable& file) {
-  return OpenWhenFree(name, recordSize, FileIsLockedInShareExclusiveMode, kOpenModeReadDenyWrite, false,
-                      file);
+  return OpenWhenFree(Place::ByPath(name), recordSize, HeldExclusively, kOpenModeReadDenyWrite, false, file);
+}
+
+int OpenFileForSharedReadingShown(const std::string& path, const std::string& shownPath,
+                                  std::uint32_t recordSize, FileVariable& file) {
+  return OpenWhenFree({path, shownPath}, recordSize, HeldExclusively, kOpenModeReadDenyWrite, false, file);
 }
 
 int OpenFileExclusively(const std::string& name, std::uint32_t recordSize, bool positionAtEnd, bool readOnly,
                         FileVariable& file) {
-  return OpenWhenFree(name, recordSize, FileIsLockedInSomeSharingMode,
+  return OpenWhenFree(Place::ByPath(name), recordSize, OpenInSomeSharingMode,
                       readOnly ? kOpenModeExclusiveRead : kOpenModeExclusiveReadWrite, positionAtEnd, file);
+}
+
+int OpenFileExclusivelyShown(const std::string& path, const std::string& shownPath, std::uint32_t recordSize,
+                             FileVariable& file) {
+  return OpenWhenFree({path, shownPath}, recordSize, OpenInSomeSharingMode, kOpenModeExclusiveReadWrite,
+                      false, file);
 }
 
 int CreateFileExclusively(const std::string& name, std::uint32_t recordSize, FileVariable& file) {

@@ -32,6 +32,10 @@ bool FileIsLockedInShareExclusiveMode(const std::string& name);
 // after each probe that finds it held; false when every probe found it held.
 bool WaitUntilNobodyHasFileOpen(const std::string& name);
 
+// The same for a file reached by a path through its folder's descriptor,
+// which means nothing to the user: messages name it shownPath.
+bool WaitUntilNobodyHasFileOpenShown(const std::string& path, const std::string& shownPath);
+
 // Probes until nobody holds the file exclusively (a missing file is free);
 // false when every probe found it held.
 bool WaitWhileAnybodyHoldsFileExclusively(const std::string& name);
@@ -44,6 +48,14 @@ int OpenFileForSharedReading(const std::string& name, std::uint32_t recordSize, 
 // the last whole record.
 int OpenFileExclusively(const std::string& name, std::uint32_t recordSize, bool positionAtEnd, bool readOnly,
                         FileVariable& file);
+// OpenFileForSharedReading, and OpenFileExclusively for reading and writing
+// at record 0, for a file reached by a path through its folder's
+// descriptor: messages name it shownPath, and so does the variable once
+// the file is open.
+int OpenFileForSharedReadingShown(const std::string& path, const std::string& shownPath,
+                                  std::uint32_t recordSize, FileVariable& file);
+int OpenFileExclusivelyShown(const std::string& path, const std::string& shownPath, std::uint32_t recordSize,
+                             FileVariable& file);
 // Waits while anybody has the file open, deletes an existing file and creates
 // a new empty one, held with nobody else allowed, open for reading and writing
 // at its end. Never returns 1.

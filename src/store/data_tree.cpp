@@ -154,10 +154,9 @@ void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {
   const OpenedFolder& slot = opened->Folder();
   // The job list is held while the directory is cleared, so a deletion of
   // the earlier folder that still holds it ends first.
-  const std::string listThrough = slot.PathThroughIt() + "/" + kJobListName;
   const std::string listPath = GetJobDirectoryPath(dataRoot, folderNumber);
   FileVariable list(FileKind::Untyped);
-  const int code = OpenFileExclusively(listThrough, 1, false, false, list);
+  const int code = OpenFileExclusivelyShown(slot.PathThroughIt() + "/" + kJobListName, listPath, 1, list);
   if (code == kFileOpenInUse) {
     ShowFileInUseMessage(kJobListName);
     throw KvInOutError("The job list " + listPath + " is in use.");
@@ -195,7 +194,7 @@ void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {
     return;
   }
   try {
-    WriteJobListAt(list, EmptyJobList(), listThrough, true, true);
+    WriteJobListIn(list, EmptyJobList(), slot, true, true);
   } catch (const KvError& e) {
     ShowErrorMessage("The job list " + listPath + " of the new folder could not be written:" + LineBreak +
                      slot.NamedByPath(e.what()));

@@ -1,12 +1,13 @@
 #include "store/job_lists.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <utility>
 
 #include "platform/posix_io.h"
 #include "shared/atomic_file_save.h"
+#include "shared/file_name_of_path.h"
+#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/opened_folder.h"
 #include "shared/retrying_file_ops.h"
@@ -14,6 +15,7 @@
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "store/data_tree.h"
+#include "store/job_list_name.h"
 #include "store/job_paths.h"
 
 namespace kv {
@@ -27,96 +29,168 @@ constexpr std::int64_t kLargestReadableList = 64 * 1024 * 1024;
 // temporary files beside it. Whoever holds the list may clear them: no
 // writer of the list is at work meanwhile, and one that is (a writer that
 // never held the list holds its own temporary file) keeps its file. They
-// are deleted through the list's folder as opened (opened says how; none:
-// it could not be opened so), and only where the list at its name there is
-// the very file held: another member may have renamed the folder away and
-// put a link, or a folder of theirs, at its name, and nothing is deleted
-// where that leads. Nothing is raised: what is not cleared stays for later.
-using FolderOpener = std::function<std::shared_ptr<const OpenedFolder>()>;
-
-void RemoveAbandonedListTemporaries(const FileVariable& held, const std::string& path,
-                                    const FolderOpener& opened) {
-  const std::size_t slash = path.rfind('/');
-  const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::shared_ptr<const OpenedFolder> folder;
-  try {
-    folder = opened();
-  } catch (const KvError&) {
-    return;
-  }
-  if (!folder || !folder->Opened()) return;
+// are deleted only where the list at its name in the folder is the very file
+// held. Nothing is raised: what is not cleared stays for later.
+void RemoveAbandonedListTemporaries(const FileVariable& held, const OpenedFolder& folder,
+                                    const std::string& leaf) {
   posix::FileStatus list;
   posix::FileStatus atName;
   if (!posix::StatusOfDescriptor(held.Handle(), list).Ok() ||
-      !posix::StatusAt(folder->Descriptor(), leaf, false, atName).Ok() || atName.device != list.device ||
+      !posix::StatusAt(folder.Descriptor(), leaf, false, atName).Ok() || atName.device != list.device ||
       atName.inode != list.inode)
     return;
-  RemoveAbandonedSavesInFolderAt(folder->Descriptor(), folder->Path(), leaf);
+  RemoveAbandonedSavesInFolderAt(folder.Descriptor(), folder.Path(), leaf);
 }
 
-// The folder at path (a path through a folder's descriptor, or one the user
-// chose: the data root), opened with no link followed at its name.
-FolderOpener FolderAt(const std::string& path) {
-  return [path] { return std::make_shared<const OpenedFolder>(path); };
+// Whether the list at leaf in the folder is the file held; a look that
+// fails raises.
+bool FolderHoldsList(const OpenedFolder& folder, const std::string& leaf, const FileVariable& held) {
+  posix::FileStatus list;
+  if (const posix::Result r = posix::StatusOfDescriptor(held.Handle(), list); !r.Ok())
+    throw KvInOutError("Could not look at " + held.Name() + ": " + posix::ErrorText(r.error), r.error);
+  const NameLook look = FreshLookUpNameAt(folder.Descriptor(), leaf, folder.Path() + "/" + leaf);
+  return look.Present() && look.Status().type == posix::FileType::Regular &&
+         look.Status().device == list.device && look.Status().inode == list.inode;
 }
 
-// The list's folder of path by its own name: the folder above opened so.
-std::string FolderOfList(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-int ReadListFile(FileVariable& file, const std::string& path, bool keepOpen, std::vector<std::string>& names,
-                 int& usedCount, int& freeCount, const FolderOpener& folderOfList) {
-  const int code =
-      keepOpen ? OpenFileExclusively(path, 1, false, false, file) : OpenFileForSharedReading(path, 1, file);
-  if (code != kFileOpenDone) return code;
-  std::string bytes;
+// Runs the list's read or write through the folder's descriptor, naming the
+// folder by its path, not by the descriptor's, in what it raises.
+template <typename Call>
+int NamingTheFolder(const OpenedFolder& folder, const Call& call) {
   try {
-    // Another user's save of the list may shorten it while we read (where
-    // our hold does not reach them): the read is then made again.
-    if (!ReadWholeOpenFile(file, bytes, kLargestReadableList)) {
-      CloseFileIgnoringErrors(file);
-      return kFileOpenError;
-    }
-    if (!keepOpen) CloseFileWithRetries(file);
-  } catch (...) {
-    // Nothing stays held after a failure, not even for a keepOpen caller.
-    CloseFileIgnoringErrors(file);
+    return call();
+  } catch (KvError& e) {
+    e.SetMessage(folder.NamedByPath(e.Message()));
     throw;
   }
-  names = DecodeListSlotNames(bytes, usedCount, freeCount);
-  if (keepOpen) RemoveAbandonedListTemporaries(file, path, folderOfList);
-  return kFileOpenDone;
+}
+
+int ReadListIn(FileVariable& file, const OpenedFolder& folder, const std::string& leaf, bool keepOpen,
+               std::vector<std::string>& names, int& usedCount, int& freeCount) {
+  const std::string through = folder.PathThroughIt() + "/" + leaf;
+  const std::string shown = folder.Path() + "/" + leaf;
+  const int code = NamingTheFolder(folder, [&] {
+    const int opened = keepOpen ? OpenFileExclusivelyShown(through, shown, 1, file)
+                                : OpenFileForSharedReadingShown(through, shown, 1, file);
+    if (opened != kFileOpenDone) return opened;
+    std::string bytes;
+    try {
+      // Another user's save of the list may shorten it while we read (where
+      // our hold does not reach them): the read is then made again.
+      if (!ReadWholeOpenFile(file, bytes, kLargestReadableList)) {
+        CloseFileIgnoringErrors(file);
+        return kFileOpenError;
+      }
+      if (!keepOpen) CloseFileWithRetries(file);
+    } catch (...) {
+      // Nothing stays held after a failure, not even for a keepOpen caller.
+      CloseFileIgnoringErrors(file);
+      throw;
+    }
+    names = DecodeListSlotNames(bytes, usedCount, freeCount);
+    return kFileOpenDone;
+  });
+  if (code == kFileOpenDone && keepOpen) RemoveAbandonedListTemporaries(file, folder, leaf);
+  return code;
 }
 
 // The new list goes to a temporary file that takes the list's name whole,
 // so a failure or a crash part way leaves the old list, never a torn one in
 // which names have slid into other slots. The list stays held throughout:
 // the writer lets the old file go only once the new one, held, has its name.
-int WriteListFile(FileVariable& file, const std::string& path, const std::vector<std::string>& names,
-                  bool alreadyOpen, bool closeAfter) {
+int WriteListIn(FileVariable& file, const OpenedFolder& folder, const std::string& leaf,
+                const std::vector<std::string>& names, bool alreadyOpen, bool closeAfter) {
+  const std::string through = folder.PathThroughIt() + "/" + leaf;
+  const std::string shown = folder.Path() + "/" + leaf;
   std::string bytes;
   std::unique_ptr<AtomicFileReplacement> replacement;
   try {
     bytes = EncodeListSlotNames(names);
-    // Without a hold, the write is an exclusive create: nobody else may have
-    // the list open.
-    if (!alreadyOpen && !WaitUntilNobodyHasFileOpen(path)) return kFileOpenInUse;
-    try {
-      replacement = std::make_unique<AtomicFileReplacement>(path, FileKind::Untyped, 1);
-    } catch (const KvError&) {
-      if (!alreadyOpen) return kFileOpenError;
-      throw;
-    }
-    BlockWriteWithRetries(replacement->File(), bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    replacement->CommitKeepingHold(file);
+    const int code = NamingTheFolder(folder, [&] {
+      // The folder opened now must be the one the list was read and held
+      // in: another member may have put a folder of theirs at its name.
+      if (alreadyOpen && !FolderHoldsList(folder, leaf, file))
+        throw KvFolderMovedError("The list " + shown +
+                                 " is no longer the one this run read and holds: another user has moved its "
+                                 "folder away or put something else at the folder's name.  Nothing was "
+                                 "written.");
+      // Without a hold, the write is an exclusive create: nobody else may
+      // have the list open.
+      if (!alreadyOpen && !WaitUntilNobodyHasFileOpenShown(through, shown)) return kFileOpenInUse;
+      try {
+        replacement = std::make_unique<AtomicFileReplacement>(through, FileKind::Untyped, 1);
+      } catch (const KvError&) {
+        if (!alreadyOpen) return kFileOpenError;
+        throw;
+      }
+      BlockWriteWithRetries(replacement->File(), bytes.data(), static_cast<std::int64_t>(bytes.size()));
+      // A list that left its folder's name is nobody's list any more: the
+      // new one is not put in place where nobody would find it.
+      folder.StopUnlessAtItsName();
+      replacement->CommitKeepingHold(file);
+      return kFileOpenDone;
+    });
+    if (code != kFileOpenDone) return code;
+    ShowOpenFileAs(file, shown);
     if (closeAfter) CloseFileWithRetries(file);
   } catch (...) {
     if (closeAfter) CloseFileIgnoringErrors(file);
+    ShowOpenFileAs(file, shown);
     throw;
   }
   return kFileOpenDone;
+}
+
+// The data root opened with no link followed at its last name; the folders
+// above are the user's choice. Not there: nullptr. A link or a file at its
+// name raises KvFolderMovedError, another failure KvInOutError.
+std::unique_ptr<OpenedFolder> OpenDataRoot(const std::string& dataRoot) {
+  auto root = std::make_unique<OpenedFolder>(dataRoot);
+  if (root->Opened()) return root;
+  if (root->OpenError() == ENOENT) return nullptr;
+  RaiseUnlessOpenedBelowData(*root);
+  return nullptr;
+}
+
+// A data folder opened from the data root with no link followed at any
+// name on the way. Not there: Folder() is not opened and Missing() says so.
+class DataFolderOpened {
+ public:
+  DataFolderOpened(const std::string& dataRoot, int folderNumber)
+      : above_(dataRoot),
+        folder_(above_.folders,
+                PathBelowFolders(above_.folders, GetFolderDirectory(dataRoot, folderNumber))) {
+    if (folder_.Opened() || Missing()) return;
+    RaiseUnlessOpenedBelowData(above_.folders);
+    RaiseUnlessOpenedBelowData(folder_);
+  }
+  bool Missing() const { return !folder_.Opened() && folder_.OpenError() == ENOENT; }
+  const OpenedFolder& Folder() const { return folder_; }
+
+ private:
+  const OpenedFoldersFolder above_;
+  const OpenedFolder folder_;
+};
+
+std::string FolderListLeaf(const OpenedFolder& dataRoot) {
+  return FileNameOfPath(GetFolderListPath(dataRoot.Path()));
+}
+
+std::vector<std::string> NamesOf(const auto& records) {
+  std::vector<std::string> names;
+  names.reserve(records.size());
+  for (const auto& record : records) names.push_back(record.Name);
+  return names;
+}
+
+void FillJobList(std::vector<std::string>& names, TJobList& jobs) {
+  jobs.assign(kListSlotCount, TJob{});
+  for (int slot = 1; slot <= kListSlotCount; ++slot) {
+    TJob& job = jobs[static_cast<std::size_t>(slot - 1)];
+    job.Name = std::move(names[static_cast<std::size_t>(slot - 1)]);
+    job.Index = slot;
+    job.FilenameSuffix = GetJobFileSuffix(slot);
+  }
 }
 
 // Shell sort over every element, free slots included, as the lists have
@@ -134,21 +208,6 @@ void SortByName(std::vector<Record>& records) {
       }
     }
   }
-}
-
-int ReadJobList(FileVariable& file, const std::string& listPath, TJobList& jobs, int& usedCount,
-                int& freeCount, bool keepOpen, const FolderOpener& folderOfList) {
-  std::vector<std::string> names;
-  const int code = ReadListFile(file, listPath, keepOpen, names, usedCount, freeCount, folderOfList);
-  if (code != kFileOpenDone) return code;
-  jobs.assign(kListSlotCount, TJob{});
-  for (int slot = 1; slot <= kListSlotCount; ++slot) {
-    TJob& job = jobs[static_cast<std::size_t>(slot - 1)];
-    job.Name = std::move(names[static_cast<std::size_t>(slot - 1)]);
-    job.Index = slot;
-    job.FilenameSuffix = GetJobFileSuffix(slot);
-  }
-  return kFileOpenDone;
 }
 
 }  // namespace
@@ -194,61 +253,71 @@ std::string EncodeListSlotNames(const std::vector<std::string>& names) {
   return bytes;
 }
 
-int ReadFolderList(FileVariable& file, const std::string& dataRoot, TFolderList& folders, int& usedCount,
-                   int& freeCount, bool keepOpen) {
+int ReadFolderListIn(FileVariable& file, const OpenedFolder& dataRoot, TFolderList& folders, int& usedCount,
+                     int& freeCount, bool keepOpen) {
   std::vector<std::string> names;
-  const int code = ReadListFile(file, GetFolderListPath(dataRoot), keepOpen, names, usedCount, freeCount,
-                                FolderAt(dataRoot));
+  const int code =
+      ReadListIn(file, dataRoot, FolderListLeaf(dataRoot), keepOpen, names, usedCount, freeCount);
   if (code != kFileOpenDone) return code;
   folders.assign(kListSlotCount, TFolder{});
   for (int slot = 1; slot <= kListSlotCount; ++slot) {
     TFolder& folder = folders[static_cast<std::size_t>(slot - 1)];
     folder.Name = std::move(names[static_cast<std::size_t>(slot - 1)]);
     folder.Index = slot;
-    folder.WorkingDirectory = GetFolderDirectory(dataRoot, slot);
+    // Each folder's directory as its name shows it, not through the descriptor.
+    folder.WorkingDirectory = GetFolderDirectory(dataRoot.Path(), slot);
   }
   return kFileOpenDone;
 }
 
-int ReadJobDirectory(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,
-                     int& usedCount, int& freeCount, bool keepOpen, const std::string& folderReachedThrough) {
-  // By its name, the folder is opened from the data root with no link
-  // followed at any name on the way (the folder of folders' or its own).
-  const std::string folder = GetFolderDirectory(dataRoot, folderNumber);
-  const FolderOpener opened =
-      !folderReachedThrough.empty() ? FolderAt(folderReachedThrough) : [dataRoot, folder] {
-        const auto below = std::make_shared<const OpenedFolderBelowData>(dataRoot, folder);
-        return std::shared_ptr<const OpenedFolder>(below, &below->Folder());
-      };
-  return ReadJobList(file, GetJobDirectoryPath(dataRoot, folderNumber), jobs, usedCount, freeCount, keepOpen,
-                     opened);
+int ReadFolderList(FileVariable& file, const std::string& dataRoot, TFolderList& folders, int& usedCount,
+                   int& freeCount, bool keepOpen) {
+  const std::unique_ptr<OpenedFolder> root = OpenDataRoot(dataRoot);
+  if (!root) return kFileOpenNotFound;
+  return ReadFolderListIn(file, *root, folders, usedCount, freeCount, keepOpen);
 }
 
-int ReadJobListAt(FileVariable& file, const std::string& listPath, TJobList& jobs, int& usedCount,
-                  int& freeCount, bool keepOpen, const std::string& folderReachedThrough) {
-  return ReadJobList(file, listPath, jobs, usedCount, freeCount, keepOpen,
-                     FolderAt(folderReachedThrough.empty() ? FolderOfList(listPath) : folderReachedThrough));
+int ReadJobListIn(FileVariable& file, const OpenedFolder& dataFolder, TJobList& jobs, int& usedCount,
+                  int& freeCount, bool keepOpen) {
+  std::vector<std::string> names;
+  const int code = ReadListIn(file, dataFolder, kJobListName, keepOpen, names, usedCount, freeCount);
+  if (code == kFileOpenDone) FillJobList(names, jobs);
+  return code;
+}
+
+int ReadJobDirectory(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,
+                     int& usedCount, int& freeCount, bool keepOpen) {
+  const DataFolderOpened opened(dataRoot, folderNumber);
+  if (opened.Missing()) return kFileOpenNotFound;
+  return ReadJobListIn(file, opened.Folder(), jobs, usedCount, freeCount, keepOpen);
+}
+
+int WriteFolderListIn(FileVariable& file, const TFolderList& folders, const OpenedFolder& dataRoot,
+                      bool alreadyOpen, bool closeAfter) {
+  return WriteListIn(file, dataRoot, FolderListLeaf(dataRoot), NamesOf(folders), alreadyOpen, closeAfter);
 }
 
 int WriteFolderList(FileVariable& file, const TFolderList& folders, const std::string& dataRoot,
                     bool alreadyOpen, bool closeAfter) {
-  std::vector<std::string> names;
-  names.reserve(folders.size());
-  for (const TFolder& folder : folders) names.push_back(folder.Name);
-  return WriteListFile(file, GetFolderListPath(dataRoot), names, alreadyOpen, closeAfter);
+  const std::unique_ptr<OpenedFolder> root = OpenDataRoot(dataRoot);
+  if (!root && !alreadyOpen) return kFileOpenError;
+  if (!root) RaiseUnlessOpenedBelowData(OpenedFolder(dataRoot));
+  return WriteFolderListIn(file, folders, *root, alreadyOpen, closeAfter);
+}
+
+int WriteJobListIn(FileVariable& file, const TJobList& jobs, const OpenedFolder& dataFolder, bool alreadyOpen,
+                   bool closeAfter) {
+  return WriteListIn(file, dataFolder, kJobListName, NamesOf(jobs), alreadyOpen, closeAfter);
 }
 
 int WriteJobDirectory(FileVariable& file, const TJobList& jobs, const std::string& dataRoot, int folderNumber,
                       bool alreadyOpen, bool closeAfter) {
-  return WriteJobListAt(file, jobs, GetJobDirectoryPath(dataRoot, folderNumber), alreadyOpen, closeAfter);
-}
-
-int WriteJobListAt(FileVariable& file, const TJobList& jobs, const std::string& listPath, bool alreadyOpen,
-                   bool closeAfter) {
-  std::vector<std::string> names;
-  names.reserve(jobs.size());
-  for (const TJob& job : jobs) names.push_back(job.Name);
-  return WriteListFile(file, listPath, names, alreadyOpen, closeAfter);
+  const DataFolderOpened opened(dataRoot, folderNumber);
+  if (opened.Missing()) {
+    if (!alreadyOpen) return kFileOpenError;
+    RaiseUnlessOpenedBelowData(opened.Folder());
+  }
+  return WriteJobListIn(file, jobs, opened.Folder(), alreadyOpen, closeAfter);
 }
 
 void SortFoldersByName(TFolderList& folders) { SortByName(folders); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shared/file_variable.h"
+#include "shared/opened_folder.h"
 #include "shared/share_locks.h"
 #include "store/store_types.h"
 
@@ -41,26 +42,25 @@ bool ListNameIsStorable(std::string_view name);
 // 1 not found, 2 error, 3 in use by another user); the list and counts are
 // valid only for 0. With keepOpen and code 0 the file stays open and held in
 // `file` for the writer; the caller closes it when it decides not to write.
-// A keepOpen read also removes the temporary files that writes of the list
-// cut short left beside it (those nobody holds), through the list's folder
-// opened with no link followed at its name (a data folder's: at none from
-// the data root on) and only where the list at its name there is the one
-// held: nothing where a link or a folder another member put at the name
-// leads.
+//
+// The list is reached through its folder opened with no link followed: the
+// data root at its last name, a data folder from the data root on. Other
+// members may rename either away and put a link, or a folder of theirs, at
+// its name; nothing is then read as the shop's list. A folder that is not
+// there gives 1, as a list that is not; a link or a file at a name on the
+// way raises KvFolderMovedError naming the folder. Failures name the list by
+// its path. A keepOpen read also removes the temporary files that writes of
+// the list cut short left beside it (those nobody holds).
 int ReadFolderList(FileVariable& file, const std::string& dataRoot, TFolderList& folders, int& usedCount,
                    int& freeCount, bool keepOpen);
-// folderReachedThrough: where a keepOpen read removes the temporaries, a
-// path that leads to the folder itself (a run that opened the folder gives
-// the one through its descriptor, so that nothing is deleted where another
-// member's link at the folder's name leads); empty: the folder opened from
-// the data root by its name.
 int ReadJobDirectory(FileVariable& file, const std::string& dataRoot, int folderNumber, TJobList& jobs,
-                     int& usedCount, int& freeCount, bool keepOpen,
-                     const std::string& folderReachedThrough = {});
-// The same for the job list at listPath, wherever it lies (a path through
-// an opened folder's descriptor, say).
-int ReadJobListAt(FileVariable& file, const std::string& listPath, TJobList& jobs, int& usedCount,
-                  int& freeCount, bool keepOpen, const std::string& folderReachedThrough = {});
+                     int& usedCount, int& freeCount, bool keepOpen);
+// The same in a folder the caller opened and keeps open (the data root, a
+// data folder, wherever it lies now).
+int ReadFolderListIn(FileVariable& file, const OpenedFolder& dataRoot, TFolderList& folders, int& usedCount,
+                     int& freeCount, bool keepOpen);
+int ReadJobListIn(FileVariable& file, const OpenedFolder& dataFolder, TJobList& jobs, int& usedCount,
+                  int& freeCount, bool keepOpen);
 
 // The writers put all 9999 slots back in one write, crash-safe: a new file
 // takes the list's name whole, so a failure part way leaves the old list.
@@ -69,11 +69,18 @@ int ReadJobListAt(FileVariable& file, const std::string& listPath, TJobList& job
 // has the list open and holds the new one the same way. With closeAfter the
 // file is closed afterwards. Returns the open code; a failure after the open
 // raises the file layer's failure (the old list is then still in place).
+//
+// The new list goes into the folder as opened, as for the readers. With
+// alreadyOpen it goes there only where the list at its name in that folder
+// is the very file held: where another member has put another folder at the
+// name since the read, KvFolderMovedError is raised and nothing is written.
 int WriteFolderList(FileVariable& file, const TFolderList& folders, const std::string& dataRoot,
                     bool alreadyOpen, bool closeAfter);
 int WriteJobDirectory(FileVariable& file, const TJobList& jobs, const std::string& dataRoot, int folderNumber,
                       bool alreadyOpen, bool closeAfter);
-int WriteJobListAt(FileVariable& file, const TJobList& jobs, const std::string& listPath, bool alreadyOpen,
+int WriteFolderListIn(FileVariable& file, const TFolderList& folders, const OpenedFolder& dataRoot,
+                      bool alreadyOpen, bool closeAfter);
+int WriteJobListIn(FileVariable& file, const TJobList& jobs, const OpenedFolder& dataFolder, bool alreadyOpen,
                    bool closeAfter);
 
 // Natural order of the names, case ignored; free slots gather at the front.

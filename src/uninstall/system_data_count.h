@@ -4,7 +4,9 @@
 // backup archives (*.Morvane) in the subfolders the removal deletes (the
 // folder backups are kept in the system folder's Backups unless the user
 // chose another folder). Links are not followed; a list or folder that
-// cannot be read counts nothing.
+// cannot be read counts nothing. A data folder that another member turned
+// into a link, or put another folder at, between the listing and its job
+// list's read raises KvFolderMovedError naming it.
 #include <string>
 
 namespace kv {

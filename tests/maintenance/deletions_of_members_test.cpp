@@ -9,6 +9,7 @@
 
 #include "maintenance/folder_maintenance.h"
 #include "maintenance/job_maintenance.h"
+#include "shared/user_messages.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "support/members_link_at_every_call.h"
@@ -70,6 +71,23 @@ TEST(FolderDeletionOfMembers, NothingAMembersLinkLeadsToIsDeletedOrWritten) {
   }
 }
 
+// Answers Yes wherever Yes is offered, and every other dialog with its
+// default, for as long as it lives.
+class YesToEachQuestion final : public UserMessages {
+ public:
+  YesToEachQuestion() : previous_(&Messages()) { SetUserMessages(this); }
+  ~YesToEachQuestion() override { SetUserMessages(previous_); }
+  MessageButton Show(const MessageRequest& request) override {
+    for (const MessageButton button : request.buttons)
+      if (button == MessageButton::Yes) return button;
+    return request.defaultButton;
+  }
+  void Beep() override {}
+
+ private:
+  UserMessages* previous_;
+};
+
 // The same for a job's deletion and a job's rename, with the link put at
 // the folder of folders or at the job's folder.
 TEST(JobChangesOfMembers, NothingAMembersLinkLeadsToIsDeletedOrWritten) {
@@ -96,10 +114,9 @@ TEST(JobChangesOfMembers, NothingAMembersLinkLeadsToIsDeletedOrWritten) {
     };
     sweep.linkAt = c.linkAt;
     sweep.run = [&](const std::string& root) {
-      test::ScriptedUserMessages messages;
-      // The deletion's one question is asked with No as its default.
-      if (!c.rename) messages.Answer(MessageButton::Yes);
-      messages.AnswerAllWithDefault();
+      // The deletion's one question, asked with No as its default, is
+      // answered Yes; a link met before it stops the run before it is asked.
+      YesToEachQuestion messages;
       TFolderAndJobCombo noJob;
       if (c.rename)
         RenameJobOfFolder(root, 12, "Gamma", 2, "Two", "Deux", noJob);

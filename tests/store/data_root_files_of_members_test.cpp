@@ -17,6 +17,7 @@
 
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/system_folder.h"
 #include "store/job_lists.h"
@@ -103,6 +104,63 @@ TEST(DataRootFilesOfMembers, NothingAMembersLinkLeadsToIsWrittenDeletedOrReadAsT
                      [](const std::string& root, const std::string&) {
                        EXPECT_FALSE(fs::exists(GetFolderDirectory(root, kFolder) + "/" + kAbandonedJobList));
                      }};
+  const Case readFolderList{"the folder list read", "",
+                            [](const std::string& root) {
+                              FileVariable file(FileKind::Untyped);
+                              TFolderList folders;
+                              int used = 0;
+                              int free = 0;
+                              if (ReadFolderList(file, root, folders, used, free, false) != kFileOpenDone)
+                                return std::string("not read");
+                              return folders[kFolder - 1].Name;
+                            },
+                            [](const std::string&, const std::string& read) { EXPECT_EQ(read, "Ours"); }};
+  const Case readJobList{
+      "the job list read", "",
+      [](const std::string& root) {
+        FileVariable file(FileKind::Untyped);
+        TJobList jobs;
+        int used = 0;
+        int free = 0;
+        if (ReadJobDirectory(file, root, kFolder, jobs, used, free, false) != kFileOpenDone)
+          return std::string("not read");
+        return jobs[0].Name;
+      },
+      [](const std::string&, const std::string& read) { EXPECT_EQ(read, "Ours"); }};
+  // A change of a list: held from its read to its write, or written with
+  // no hold (a new folder's list, a list put right after a rename).
+  const auto changeList = [](bool folderList, bool held) {
+    return [folderList, held](const std::string& root) {
+      FileVariable file(FileKind::Untyped);
+      int used = 0;
+      int free = 0;
+      TFolderList folders(kListSlotCount);
+      TJobList jobs(kListSlotCount);
+      if (held) {
+        const int code = folderList ? ReadFolderList(file, root, folders, used, free, true)
+                                    : ReadJobDirectory(file, root, kFolder, jobs, used, free, true);
+        if (code != kFileOpenDone) return std::string("not read");
+      }
+      folders[0].Name = "Written";
+      jobs[0].Name = "Written";
+      const int code = folderList ? WriteFolderList(file, folders, root, held, true)
+                                  : WriteJobDirectory(file, jobs, root, kFolder, held, true);
+      return code == kFileOpenDone ? std::string() : std::string("not written");
+    };
+  };
+  const auto written = [](bool folderList) {
+    return [folderList](const std::string& root, const std::string& read) {
+      EXPECT_EQ(read, "");
+      int used = 0;
+      int free = 0;
+      const std::string path = folderList ? GetFolderListPath(root) : GetJobDirectoryPath(root, kFolder);
+      EXPECT_EQ(DecodeListSlotNames(test::ReadFileBytes(path), used, free)[0], "Written");
+    };
+  };
+  const Case changeFolderList{"the folder list held and written", "", changeList(true, true), written(true)};
+  const Case writeFolderList{"the folder list written unheld", "", changeList(true, false), written(true)};
+  const Case changeJobList{"the job list held and written", "", changeList(false, true), written(false)};
+  const Case writeJobList{"the job list written unheld", "", changeList(false, false), written(false)};
   const auto at = [](Case c, const char* linkAt) {
     c.linkAt = linkAt;
     return c;
@@ -117,6 +175,14 @@ TEST(DataRootFilesOfMembers, NothingAMembersLinkLeadsToIsWrittenDeletedOrReadAsT
       at(folderList, ""),
       at(jobList, "Data"),
       at(jobList, "Data/Data_0007"),
+      at(readFolderList, ""),
+      at(readJobList, "Data"),
+      at(readJobList, "Data/Data_0007"),
+      at(changeFolderList, ""),
+      at(writeFolderList, ""),
+      at(changeJobList, "Data"),
+      at(changeJobList, "Data/Data_0007"),
+      at(writeJobList, "Data/Data_0007"),
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", a link at " + c.linkAt);
@@ -147,6 +213,50 @@ TEST(DataRootFilesOfMembers, NothingAMembersLinkLeadsToIsWrittenDeletedOrReadAsT
   }
 }
 
+// Between a change's read of a list, held, and its write, another member
+// renames the list's folder away and puts a folder of theirs, with a list of
+// theirs, at its name. The write goes neither into their folder nor
+// anywhere else: it is refused, naming the list, and the shop's list, held
+// in the folder now moved, keeps its names.
+TEST(DataRootFilesOfMembers, AHeldListWhoseFolderAnotherFolderTookTheNameOfIsNotWritten) {
+  for (const bool folderList : {true, false}) {
+    SCOPED_TRACE(folderList ? "the folder list" : "a job list");
+    test::TempFolder place;
+    const std::string root = place.Path() + "/Shop";
+    LayRoot(root, "Ours");
+    const std::string folder = folderList ? root : GetFolderDirectory(root, kFolder);
+    const std::string list = folderList ? GetFolderListPath(root) : GetJobDirectoryPath(root, kFolder);
+    FileVariable held(FileKind::Untyped);
+    TFolderList folders;
+    TJobList jobs;
+    int used = 0;
+    int free = 0;
+    ASSERT_EQ(folderList ? ReadFolderList(held, root, folders, used, free, true)
+                         : ReadJobDirectory(held, root, kFolder, jobs, used, free, true),
+              kFileOpenDone);
+    const std::string ours = test::ReadFileBytes(list);
+    fs::rename(folder, folder + " moved");
+    fs::create_directories(folder);
+    test::WriteFileBytes(list, "theirs");
+    (folderList ? folders[kFolder - 1].Name : jobs[0].Name) = "Written";
+    try {
+      if (folderList)
+        WriteFolderList(held, folders, root, true, true);
+      else
+        WriteJobDirectory(held, jobs, root, kFolder, true, true);
+      ADD_FAILURE() << "written into the folder put at the name";
+    } catch (const KvFolderMovedError& e) {
+      EXPECT_NE(e.Message().find(list), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(held.IsOpen());
+    EXPECT_EQ(test::ReadFileBytes(list), "theirs");
+    // Nothing of the write, not even its temporary file, came into theirs.
+    EXPECT_EQ(test::EveryNameBelow(folder).size(), 1U);
+    const std::string moved = folder + " moved/" + fs::path(list).filename().string();
+    EXPECT_EQ(test::ReadFileBytes(moved), ours);
+  }
+}
+
 // Two real users of one shop's group on a local place, as README's shop
 // steps make them: one writes or reads the data root's files, or holds a
 // folder's job list, held just before its first open of the file, while the
@@ -174,6 +284,10 @@ TEST(DataRootFilesOfShopMembers, AMembersLinkToTheRunnersOwnFolderGetsNothingOfT
       {"write-site", "SiteInfo.Txt", ""},
       {"read-site", "SiteInfo.Txt", "SiteInfo.Txt"},
       {"hold-job-list", "Directry", "Data/Data_0007"},
+      {"save-job-list", "Directry", "Data/Data_0007"},
+      {"save-job-list", "Directry", "Data"},
+      {"read-job-list", "Directry", "Data/Data_0007"},
+      {"read-folder-list", "folders.txt", ""},
       {"read-version", "Ver.Txt", "Ver.Txt"},
   };
   for (const Case& c : cases) {

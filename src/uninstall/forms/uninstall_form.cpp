@@ -98,11 +98,19 @@ void TfrmUninstall::btnRemoveSystemClick() {
     ShowErrorMessage(NothingCanBeRemovedMessage(SystemLocation_));
     return;
   }
-  // 3.
+  // 3. A folder's job list that cannot be read (a member's link at its
+  // folder's name, say) leaves the count untold: the question is not asked
+  // with a count that leaves it out.
+  TSystemDataCount count;
+  try {
+    count = CountSystemData(SystemLocation_);
+  } catch (const KvError& e) {
+    ShowErrorMessage(e.Message() + kBlankLine + kSystemNotRemovedMessage);
+    return;
+  }
   MessageRequest warning;
   warning.kind = MessageKind::Warning;
-  warning.text = RemovalWarning(DriveIsRemote(SystemLocation_), SystemLocation_,
-                                CountSystemData(SystemLocation_), remover);
+  warning.text = RemovalWarning(DriveIsRemote(SystemLocation_), SystemLocation_, count, remover);
   warning.buttons = {MessageButton::Yes, MessageButton::No};
   warning.defaultButton = MessageButton::No;
   if (Messages().Show(warning) != MessageButton::Yes) return;

@@ -41,7 +41,11 @@
 //                                        information, company "Written"), "read-site"
 //                                        (prints "company " and the name read),
 //                                        "hold-job-list" (folder 7's list held for a
-//                                        change, then let go) or "read-version"
+//                                        change, then let go), "save-job-list" (held,
+//                                        slot 1 named "Written", written back),
+//                                        "read-job-list" (prints "job " and slot 1's
+//                                        name), "read-folder-list" (prints "folder "
+//                                        and slot 7's name) or "read-version"
 //                                        (prints "version ", the number and the text
 //                                        read);
 //                                        prints "done" after, or the error raised
@@ -301,6 +305,37 @@ int AtHandOver(const std::string& what, const std::string& name, const std::stri
          if (kv::ReadJobDirectory(held, dataRoot, 7, jobs, used, free, true) != kv::kFileOpenDone)
            throw kv::KvError("The job list could not be opened.");
          kv::CloseFileWithRetries(held);
+       }},
+      {"save-job-list",
+       [] {
+         kv::FileVariable held(kv::FileKind::Untyped);
+         kv::TJobList jobs;
+         int used = 0;
+         int free = 0;
+         if (kv::ReadJobDirectory(held, dataRoot, 7, jobs, used, free, true) != kv::kFileOpenDone)
+           throw kv::KvError("The job list could not be opened.");
+         jobs[0].Name = "Written";
+         kv::WriteJobDirectory(held, jobs, dataRoot, 7, true, true);
+       }},
+      {"read-job-list",
+       [] {
+         kv::FileVariable file(kv::FileKind::Untyped);
+         kv::TJobList jobs;
+         int used = 0;
+         int free = 0;
+         if (kv::ReadJobDirectory(file, dataRoot, 7, jobs, used, free, false) != kv::kFileOpenDone)
+           throw kv::KvError("The job list could not be opened.");
+         Say("job " + jobs[0].Name);
+       }},
+      {"read-folder-list",
+       [] {
+         kv::FileVariable file(kv::FileKind::Untyped);
+         kv::TFolderList folders;
+         int used = 0;
+         int free = 0;
+         if (kv::ReadFolderList(file, dataRoot, folders, used, free, false) != kv::kFileOpenDone)
+           throw kv::KvError("The folder list could not be opened.");
+         Say("folder " + folders[6].Name);
        }},
       {"read-version",
        [] {
