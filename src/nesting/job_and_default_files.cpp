@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "shared/atomic_file_save.h"
 #include "shared/kv_error.h"
 #include "shared/retry_loop.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_system_folder.h"
 #include "shared/share_locks.h"
 #include "shared/share_mode.h"
 #include "shared/string_routines.h"
@@ -67,7 +67,7 @@ void WriteJobAndDefaultFiles(const std::string& jobPath, const std::string& defa
   if (writeDefaultsToo) {
     try {
       RetryWhileFailureCanPassAtMost(kDefaultFileAttempts, kDefaultFilePauseMs,
-                                     [&] { SaveFileAtomically(defaultPath, bytes); });
+                                     [&] { SaveFileInSystemFolder(defaultPath, bytes); });
     } catch (const KvError& e) {
       throw KvInOutError("The following file could not be opened for writing: " + LineBreak + defaultPath +
                              DoubleLineBreak + FailureReason(e),

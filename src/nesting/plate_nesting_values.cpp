@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "nesting/plate_word_file.h"
-#include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_system_folder.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
 #include "store/new_material_item.h"
@@ -145,7 +145,7 @@ void WritePlateNestingValues(const std::string& dataRoot, int folderNumber, int 
   SaveFileInJobFolder(jobFile, bytes);
   if (progress) progress(count, total);
   if (!makeDefault) return;
-  SaveFileAtomically(DefaultPlateStockFileName(dataRoot), bytes);
+  SaveFileInSystemFolder(DefaultPlateStockFileName(dataRoot), bytes);
   if (progress) progress(total, total);
 }
 

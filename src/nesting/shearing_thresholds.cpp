@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "dimensions/thickness_codes.h"
-#include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/number_text.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_system_folder.h"
 #include "store/job_paths.h"
 #include "store/material_grades.h"
 #include "store/material_item.h"
@@ -123,7 +123,7 @@ void SaveShearingThresholds(const std::string& dataRoot, int folderNumber, int j
                             const TShearingThresholds& thresholds, bool makeDefault) {
   const std::string text = ShearingThresholdsText(thresholds);
   SaveFileInJobFolder(ShearingThresholdsFileName(dataRoot, folderNumber, jobNumber), text);
-  if (makeDefault) SaveFileAtomically(DefaultShearingThresholdsFileName(dataRoot), text);
+  if (makeDefault) SaveFileInSystemFolder(DefaultShearingThresholdsFileName(dataRoot), text);
 }
 
 bool ShearingThresholdsDiffer(const TShearingThresholds& a, const TShearingThresholds& b) {

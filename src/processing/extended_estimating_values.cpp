@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "shared/ansi_codec.h"
-#include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/number_text.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_system_folder.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/job_paths.h"
@@ -265,7 +265,7 @@ void WriteExtendedEstimatingValues(const std::string& dataRoot, int folderNumber
                                    const extended_estimating_record& values, bool alsoWriteDefaults) {
   const std::string text = ExtendedEstimatingValuesText(values);
   SaveFileInJobFolder(ExtendedEstimatingFileName(dataRoot, folderNumber, jobNumber), text);
-  if (alsoWriteDefaults) SaveFileAtomically(DefaultExtendedEstimatingFileName(dataRoot), text);
+  if (alsoWriteDefaults) SaveFileInSystemFolder(DefaultExtendedEstimatingFileName(dataRoot), text);
 }
 
 }  // namespace kv

@@ -2,10 +2,8 @@
 
 #include <cfenv>
 #include <cmath>
-#include <memory>
 
 #include "shared/ansi_codec.h"
-#include "shared/atomic_file_save.h"
 #include "shared/copy_into_opened_folder.h"
 #include "shared/file_name_of_path.h"
 #include "shared/file_variable.h"
@@ -123,22 +121,18 @@ std::string PriceUnitsFileBytes(const TPriceUnitArray& priceUnits) {
 }
 
 void WritePriceUnitsFile(const std::string& dataRoot, const TPriceUnitArray& priceUnits) {
-  const std::string path = PriceUnitsFilePath(dataRoot);
-  const std::string bytes = PriceUnitsFileBytes(priceUnits);
-  std::unique_ptr<AtomicFileReplacement> replacement;
-  try {
-    replacement = std::make_unique<AtomicFileReplacement>(path, FileKind::Untyped, 1);
-  } catch (const KvError&) {
-    ShowErrorMessage(PriceUnitsNotOpenedText(path));
+  // Through the data root opened with no link followed at its name, and only
+  // while it stands there: nothing is written where another member's link
+  // at the name leads.
+  const OpenedFolder root(dataRoot);
+  if (!root.Opened() && !root.OpenFailedForMove()) {
+    ShowErrorMessage(PriceUnitsNotOpenedText(PriceUnitsFilePath(dataRoot)));
     return;
   }
   try {
-    if (BlockWrite(replacement->File(), bytes.data(), kPriceUnitFileSize) != kPriceUnitFileSize) {
-      throw KvInOutError("Short write");
-    }
-    replacement->Commit();
-  } catch (const KvError&) {
-    ShowErrorMessage(PriceUnitsNotWrittenText(path));
+    WritePriceUnitsFileInto(root, priceUnits);
+  } catch (const KvFolderMovedError& e) {
+    ShowErrorMessage(e.Message());
   }
 }
 

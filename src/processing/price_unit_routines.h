@@ -38,7 +38,9 @@ void PackMiscItemWeightIntoRemarks(std::string& remarks, int wholePounds, int hu
 // units show "Error".
 void ReadPriceUnitsFile(const std::string& dataRoot, TPriceUnitArray& priceUnits);
 // Writes the 24 units as Estimate.Def, replacing the old file only once the
-// new one is whole. Failures are reported in an error dialog.
+// new one is whole, through the data root opened with no link followed at
+// its name. Failures are reported in an error dialog, a root that no longer
+// stands at its name as that, with nothing written.
 void WritePriceUnitsFile(const std::string& dataRoot, const TPriceUnitArray& priceUnits);
 // The same into a data root opened once (setup's, while other members may
 // write the folder that holds it), through its descriptor. A root no longer

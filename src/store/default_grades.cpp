@@ -1,10 +1,10 @@
 #include "store/default_grades.h"
 
-#include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_system_folder.h"
 #include "store/item_files.h"
 #include "store/item_record_codec.h"
 #include "store/job_paths.h"
@@ -98,7 +98,7 @@ void WriteDefaultGrades(const std::string& dataRoot, int folderNumber, int jobNu
                         const TDefaultGradeSuffixList& suffixes) {
   const std::string bytes = EncodeDefaultGrades(prefixes, grades, suffixes);
   if (toDefaultFile)
-    SaveFileAtomically(GetDefaultGradesPath(dataRoot), bytes);
+    SaveFileInSystemFolder(GetDefaultGradesPath(dataRoot), bytes);
   else
     SaveFileInJobFolder(GetJobGradesPath(dataRoot, folderNumber, jobNumber), bytes);
 }

@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "shared/atomic_file_save.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/retrying_file_ops.h"
+#include "shared/save_in_system_folder.h"
 #include "shared/string_routines.h"
 #include "store/ascii_letters.h"
 #include "store/job_paths.h"
@@ -59,7 +59,8 @@ void WritePieceMarkScheme(const std::string& dataRoot, int folderNumber, int job
                           bool alsoDefault) {
   SaveFileInJobFolder(GetPieceMarkSchemePath(dataRoot, folderNumber, jobNumber),
                       SchemeFileText(normalScheme));
-  if (alsoDefault) SaveFileAtomically(GetDefaultPieceMarkSchemePath(dataRoot), SchemeFileText(normalScheme));
+  if (alsoDefault)
+    SaveFileInSystemFolder(GetDefaultPieceMarkSchemePath(dataRoot), SchemeFileText(normalScheme));
 }
 
 bool IsMajorPieceMark(std::string_view mark, bool normalScheme) {
