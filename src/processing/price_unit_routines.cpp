@@ -1,5 +1,6 @@
 #include "processing/price_unit_routines.h"
 
+#include <cerrno>
 #include <cfenv>
 #include <cmath>
 
@@ -125,7 +126,9 @@ void WritePriceUnitsFile(const std::string& dataRoot, const TPriceUnitArray& pri
   // while it stands there: nothing is written where another member's link
   // at the name leads.
   const OpenedFolder root(dataRoot);
-  if (!root.Opened() && !root.OpenFailedForMove()) {
+  // A link or a file at the root's name is told as that (below); a root
+  // that is not there, or cannot be opened, as the stream not opened.
+  if (!root.Opened() && root.OpenError() != ELOOP && root.OpenError() != ENOTDIR) {
     ShowErrorMessage(PriceUnitsNotOpenedText(PriceUnitsFilePath(dataRoot)));
     return;
   }

@@ -13,10 +13,10 @@ namespace kv {
 
 // Saves bytes as the whole content of the file at path, a file directly in
 // the system folder, crash-safe. Raises KvFolderMovedError, naming the
-// folder and writing nothing more, when nothing or no folder stands at the
-// folder's name (a link, which is not followed, or a file) or it left its
-// name during the save; KvInOutError, naming the folder or the file, for
-// any other failure after the file layer's retries.
+// folder and writing nothing more, when a link (which is not followed) or a
+// file stands at the folder's name, or the folder left its name during the
+// save; KvInOutError, naming the folder or the file, for any other failure
+// (a folder that is not there, say) after the file layer's retries.
 void SaveFileInSystemFolder(const std::string& path, std::string_view bytes);
 
 }  // namespace kv

@@ -41,7 +41,9 @@ TEST(DefaultFilesOfMembers, NothingIsWrittenWhereAMembersLinkAtTheSystemFolderLe
                                  GetDefaultLengthNestingValuesPath(root), "new", true);
        }},
       {"the shearing thresholds", DefaultShearingThresholdsFileName,
-       [](const std::string& root) { SaveShearingThresholds(root, kFolder, kJob, TShearingThresholds{}, true); }},
+       [](const std::string& root) {
+         SaveShearingThresholds(root, kFolder, kJob, TShearingThresholds{}, true);
+       }},
       {"the extended estimating values", DefaultExtendedEstimatingFileName,
        [](const std::string& root) {
          WriteExtendedEstimatingValues(root, kFolder, kJob, extended_estimating_record{}, true);
