@@ -93,6 +93,17 @@ class SilentMessages final : public kv::UserMessages {
 
 void Say(const std::string& line) { std::cout << line << std::endl; }
 
+// Folder 7's job list, read through file: held there for a change with
+// keepOpen.
+kv::TJobList ReadListOfFolder7(kv::FileVariable& file, bool keepOpen) {
+  kv::TJobList jobs;
+  int used = 0;
+  int free = 0;
+  if (kv::ReadJobDirectory(file, dataRoot, 7, jobs, used, free, keepOpen) != kv::kFileOpenDone)
+    throw kv::KvError("The job list could not be opened.");
+  return jobs;
+}
+
 int HoldLock(int folder, int job) {
   kv::FileVariable lock;
   if (!kv::LockJob(dataRoot, folder, job, lock)) {
@@ -299,33 +310,20 @@ int AtHandOver(const std::string& what, const std::string& name, const std::stri
       {"hold-job-list",
        [] {
          kv::FileVariable held(kv::FileKind::Untyped);
-         kv::TJobList jobs;
-         int used = 0;
-         int free = 0;
-         if (kv::ReadJobDirectory(held, dataRoot, 7, jobs, used, free, true) != kv::kFileOpenDone)
-           throw kv::KvError("The job list could not be opened.");
+         ReadListOfFolder7(held, true);
          kv::CloseFileWithRetries(held);
        }},
       {"save-job-list",
        [] {
          kv::FileVariable held(kv::FileKind::Untyped);
-         kv::TJobList jobs;
-         int used = 0;
-         int free = 0;
-         if (kv::ReadJobDirectory(held, dataRoot, 7, jobs, used, free, true) != kv::kFileOpenDone)
-           throw kv::KvError("The job list could not be opened.");
+         kv::TJobList jobs = ReadListOfFolder7(held, true);
          jobs[0].Name = "Written";
          kv::WriteJobDirectory(held, jobs, dataRoot, 7, true, true);
        }},
       {"read-job-list",
        [] {
          kv::FileVariable file(kv::FileKind::Untyped);
-         kv::TJobList jobs;
-         int used = 0;
-         int free = 0;
-         if (kv::ReadJobDirectory(file, dataRoot, 7, jobs, used, free, false) != kv::kFileOpenDone)
-           throw kv::KvError("The job list could not be opened.");
-         Say("job " + jobs[0].Name);
+         Say("job " + ReadListOfFolder7(file, false)[0].Name);
        }},
       {"read-folder-list",
        [] {
