@@ -142,15 +142,21 @@ int WriteListIn(FileVariable& file, const OpenedFolder& folder, const std::strin
 }
 
 // The data root opened with no link followed at its last name; the folders
-// above are the user's choice. Not there: nullptr. A link or a file at its
-// name raises KvFolderMovedError, another failure KvInOutError.
-std::unique_ptr<OpenedFolder> OpenDataRoot(const std::string& dataRoot) {
-  auto root = std::make_unique<OpenedFolder>(dataRoot);
-  if (root->Opened()) return root;
-  if (root->OpenError() == ENOENT) return nullptr;
-  RaiseUnlessOpenedBelowData(*root);
-  return nullptr;
-}
+// above are the user's choice. Not there: Folder() is not opened and
+// Missing() says so. A link or a file at its name raises KvFolderMovedError,
+// another failure KvInOutError.
+class DataRootOpened {
+ public:
+  explicit DataRootOpened(const std::string& dataRoot) : root_(dataRoot) {
+    if (root_.Opened() || Missing()) return;
+    RaiseUnlessOpenedBelowData(root_);
+  }
+  bool Missing() const { return !root_.Opened() && root_.OpenError() == ENOENT; }
+  const OpenedFolder& Folder() const { return root_; }
+
+ private:
+  const OpenedFolder root_;
+};
 
 // A data folder opened from the data root with no link followed at any
 // name on the way. Not there: Folder() is not opened and Missing() says so.
@@ -272,9 +278,9 @@ int ReadFolderListIn(FileVariable& file, const OpenedFolder& dataRoot, TFolderLi
 
 int ReadFolderList(FileVariable& file, const std::string& dataRoot, TFolderList& folders, int& usedCount,
                    int& freeCount, bool keepOpen) {
-  const std::unique_ptr<OpenedFolder> root = OpenDataRoot(dataRoot);
-  if (!root) return kFileOpenNotFound;
-  return ReadFolderListIn(file, *root, folders, usedCount, freeCount, keepOpen);
+  const DataRootOpened root(dataRoot);
+  if (root.Missing()) return kFileOpenNotFound;
+  return ReadFolderListIn(file, root.Folder(), folders, usedCount, freeCount, keepOpen);
 }
 
 int ReadJobListIn(FileVariable& file, const OpenedFolder& dataFolder, TJobList& jobs, int& usedCount,
@@ -299,10 +305,12 @@ int WriteFolderListIn(FileVariable& file, const TFolderList& folders, const Open
 
 int WriteFolderList(FileVariable& file, const TFolderList& folders, const std::string& dataRoot,
                     bool alreadyOpen, bool closeAfter) {
-  const std::unique_ptr<OpenedFolder> root = OpenDataRoot(dataRoot);
-  if (!root && !alreadyOpen) return kFileOpenError;
-  if (!root) RaiseUnlessOpenedBelowData(OpenedFolder(dataRoot));
-  return WriteFolderListIn(file, folders, *root, alreadyOpen, closeAfter);
+  const DataRootOpened root(dataRoot);
+  if (root.Missing()) {
+    if (!alreadyOpen) return kFileOpenError;
+    RaiseUnlessOpenedBelowData(root.Folder());
+  }
+  return WriteFolderListIn(file, folders, root.Folder(), alreadyOpen, closeAfter);
 }
 
 int WriteJobListIn(FileVariable& file, const TJobList& jobs, const OpenedFolder& dataFolder, bool alreadyOpen,
