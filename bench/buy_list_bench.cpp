@@ -8,10 +8,10 @@
 #include <random>
 #include <string>
 
+#include "files/file_folder_ops.h"
 #include "nesting/buy_list_files.h"
 #include "nesting/buy_list_generator.h"
 #include "nesting/length_nest_files.h"
-#include "shared/file_folder_ops.h"
 #include "store/data_tree.h"
 #include "store/job_files.h"
 #include "store/job_paths.h"

@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "files/folder_flush.h"
+#include "files/retry_policy.h"
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_restore.h"
 #include "maintenance/zip_stream_writer.h"
 #include "platform/posix_process.h"
-#include "shared/folder_flush.h"
-#include "shared/retry_policy.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"

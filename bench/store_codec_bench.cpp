@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shared/file_variable.h"
-#include "shared/retrying_file_ops.h"
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
 #include "store/item_files.h"
 #include "store/item_record_codec.h"
 #include "store/job_paths.h"

@@ -4,8 +4,8 @@
 
 #include "exchange/delimited_export_lines.h"
 #include "exchange/delimited_format.h"
+#include "files/atomic_file_save.h"
 #include "processing/price_unit_routines.h"
-#include "shared/atomic_file_save.h"
 #include "shared/string_routines.h"
 #include "store/job_files.h"
 #include "store/job_save.h"

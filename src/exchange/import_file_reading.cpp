@@ -1,7 +1,7 @@
 #include "exchange/import_file_reading.h"
 
+#include "files/retrying_file_ops.h"
 #include "shared/ansi_codec.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 
 namespace kv {

@@ -1,7 +1,7 @@
 #include "exchange/import_summary.h"
 
+#include "files/atomic_file_save.h"
 #include "shared/ansi_codec.h"
-#include "shared/atomic_file_save.h"
 #include "shared/date_time.h"
 #include "shared/string_routines.h"
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <array>
 
+#include "files/drives.h"
+#include "files/environment.h"
+#include "files/file_folder_ops.h"
 #include "platform/posix_io.h"
 #include "platform/posix_process.h"
-#include "shared/background_copy.h"
-#include "shared/drives.h"
-#include "shared/environment.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/startup_checks.h"
+#include "start/background_copy.h"
+#include "start/startup_checks.h"
 
 namespace kv {
 namespace {

@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <system_error>
 
+#include "files/opened_folder.h"
+#include "hold/program_mutex.h"
 #include "shared/clock.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
-#include "shared/program_mutex.h"
-#include "shared/program_to_start.h"
+#include "start/program_to_start.h"
 
 namespace kv {
 

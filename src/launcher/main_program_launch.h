@@ -1,7 +1,7 @@
 #pragma once
 // The launcher's start of the main program and its wait for the program's
 // signal. The main program signals that it runs by creating the mutex named
-// on its command line (shared/program_mutex.h). The launcher looks for it
+// on its command line (hold/program_mutex.h). The launcher looks for it
 // and, at each look, also at the child itself: a child that ends before it
 // signalled is reported, and a child that neither signals nor ends within
 // the time limit is left to run while the launcher gives up waiting. So the
@@ -24,7 +24,7 @@ enum class TLaunchState { NotStarted, Waiting, Signalled, ChildEnded, TimedOut }
 class TMainProgramLaunch {
  public:
   // Starts the plan's program with its arguments in the system folder (no
-  // shell), only when it is safe to (shared/program_to_start.h): of root or
+  // shell), only when it is safe to (start/program_to_start.h): of root or
   // the system's installer, or in the user's own local copy of the user's or
   // root's, and no other user may change it or a folder on its way below
   // the folder it starts from; what starts is the file judged, through its

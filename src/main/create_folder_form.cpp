@@ -11,16 +11,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
+#include "files/share_locks.h"
 #include "main/list_name_text.h"
 #include "maintenance/folder_maintenance.h"
 #include "shared/file_error_messages.h"
-#include "shared/file_variable.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/text_room.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/data_tree.h"

@@ -1,8 +1,8 @@
 #include "main/development_system_folder.h"
 
+#include "files/atomic_file_save.h"
+#include "files/system_folder.h"
 #include "maintenance/new_system_folder.h"
-#include "shared/atomic_file_save.h"
-#include "shared/system_folder.h"
 
 namespace kv {
 

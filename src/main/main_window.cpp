@@ -21,6 +21,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "files/retry_policy.h"
+#include "hold/program_mutex.h"
+#include "hold/system_in_use.h"
 #include "main/command_availability.h"
 #include "main/form_timing.h"
 #include "main/main_window_names.h"
@@ -29,15 +32,12 @@
 #include "main/open_job_required_form.h"
 #include "main/style_chooser_form.h"
 #include "main/title_screen.h"
-#include "shared/app_state.h"
 #include "shared/forms/busy_state.h"
-#include "shared/forms/display_styles.h"
 #include "shared/forms/qt_text.h"
-#include "shared/program_mutex.h"
-#include "shared/retry_policy.h"
 #include "shared/string_routines.h"
-#include "shared/system_in_use.h"
 #include "shared/user_messages.h"
+#include "start/app_state.h"
+#include "start/forms/display_styles.h"
 #include "store/forms/list_colors_message.h"
 #include "store/open_job.h"
 

@@ -24,12 +24,12 @@
 #include "main/material_entry_form.h"
 #include "main/material_list_view.h"
 #include "processing/material_list_editing.h"
-#include "shared/app_state.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/progress_pacer.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
+#include "start/app_state.h"
 
 namespace kv {
 

@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <memory>
 
+#include "files/file_folder_ops.h"
 #include "main/main_window.h"
 #include "main/material_list_model.h"
 #include "main/material_list_view.h"
@@ -15,15 +16,14 @@
 #include "reports/default_printout_font.h"
 #include "reports/forms/font_selection_form.h"
 #include "shared/ask_until_answered.h"
-#include "shared/file_folder_ops.h"
 #include "shared/forms/busy_state.h"
-#include "shared/forms/documents.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/wait_cursor.h"
 #include "shared/kv_error.h"
-#include "shared/startup_checks.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
+#include "start/forms/documents.h"
+#include "start/startup_checks.h"
 #include "store/forms/site_information_form.h"
 #include "store/forms/target_job_prompts.h"
 #include "store/job_files.h"

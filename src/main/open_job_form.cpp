@@ -15,6 +15,9 @@
 #include <exception>
 #include <functional>
 
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
+#include "files/share_locks.h"
 #include "main/create_folder_form.h"
 #include "main/dimension_system_form.h"
 #include "main/form_timing.h"
@@ -22,13 +25,10 @@
 #include "maintenance/folder_maintenance.h"
 #include "maintenance/job_maintenance.h"
 #include "shared/file_error_messages.h"
-#include "shared/file_variable.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/text_room.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/data_tree.h"

@@ -5,7 +5,7 @@
 #include "nesting/forms/inventory_settings_form.h"
 #include "nesting/forms/inventory_update_form.h"
 #include "nesting/forms/nest_material_form.h"
-#include "shared/forms/display_styles.h"
+#include "start/forms/display_styles.h"
 
 namespace kv {
 

@@ -1,12 +1,12 @@
 #include "main/program_startup.h"
 
-#include "shared/app_state.h"
-#include "shared/background_copy.h"
+#include "files/retry_policy.h"
+#include "files/user_settings_folder.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
-#include "shared/user_settings_folder.h"
+#include "start/app_state.h"
+#include "start/background_copy.h"
 
 namespace kv {
 
@@ -36,7 +36,7 @@ bool OpenUserSettings(const std::string& dataRoot) {
   UserSettingsFolder = folder;
   AppStateFileName = folder + "/" + kAppStateFileLeafName;
   // Unread, the file is kept as it is: the close writes over it only once it
-  // can read it (shared/app_state.h).
+  // can read it (start/app_state.h).
   if (std::string failure; !ReadAppStateFile(&failure))
     ShowErrorMessage(failure + DoubleLineBreak + "The program starts with its default settings.");
   return true;

@@ -1,7 +1,7 @@
 #pragma once
 // The main program's start before its windows: the retry policy of the run
 // and the user's settings, which the main window's creation opens right
-// after the start-up checks (shared/startup_checks.h).
+// after the start-up checks (start/startup_checks.h).
 #include <memory>
 #include <string>
 
@@ -19,7 +19,7 @@ std::unique_ptr<ScopedRetryPolicy> InstallProgramRetryPolicy();
 // sets UserSettingsFolder and AppStateFileName and reads the settings file.
 // False, after a message, when the folder cannot be had: the run then keeps
 // no settings. A settings file that cannot be read is reported; the run
-// starts with the defaults and the file stays as it is (shared/app_state.h).
+// starts with the defaults and the file stays as it is (start/app_state.h).
 bool OpenUserSettings(const std::string& dataRoot);
 
 }  // namespace kv

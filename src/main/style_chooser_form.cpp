@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "main/form_timing.h"
-#include "shared/forms/display_styles.h"
 #include "shared/forms/wrapped_text_room.h"
+#include "start/forms/display_styles.h"
 
 namespace kv {
 namespace {

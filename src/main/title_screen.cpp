@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shared/app_state.h"
-#include "shared/forms/display_styles.h"
+#include "files/system_folder.h"
 #include "shared/forms/qt_text.h"
-#include "shared/startup_checks.h"
-#include "shared/system_folder.h"
+#include "start/app_state.h"
+#include "start/forms/display_styles.h"
+#include "start/startup_checks.h"
 
 namespace kv {
 namespace {

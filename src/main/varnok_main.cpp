@@ -7,17 +7,17 @@
 #include <utility>
 #include <vector>
 
+#include "files/retry_policy.h"
 #include "main/machine_format_settings.h"
 #include "main/main_window.h"
 #include "main/program_feature_forms.h"
 #include "main/program_startup.h"
-#include "shared/background_copy.h"
 #include "shared/exception_message.h"
 #include "shared/forms/gui_pending_messages.h"
 #include "shared/forms/kv_application.h"
 #include "shared/forms/qt_user_messages.h"
-#include "shared/retry_policy.h"
-#include "shared/shared_startup.h"
+#include "start/background_copy.h"
+#include "start/shared_startup.h"
 
 int main(int argc, char** argv) {
   kv::KvApplication app(argc, argv);

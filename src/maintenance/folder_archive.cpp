@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "files/atomic_file_save.h"
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
+#include "files/retry_loop.h"
+#include "files/retry_policy.h"
 #include "platform/posix_io.h"
-#include "shared/atomic_file_save.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_polling.h"
-#include "shared/retry_loop.h"
-#include "shared/retry_policy.h"
 #include "shared/scope_exit.h"
 
 namespace kv {

@@ -42,8 +42,8 @@
 #include <string>
 #include <vector>
 
+#include "files/opened_folder.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
 
 struct zip;
 

@@ -3,16 +3,16 @@
 #include <cerrno>
 #include <memory>
 
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
+#include "files/opened_folder.h"
+#include "files/retry_loop.h"
+#include "files/retry_policy.h"
+#include "files/save_in_opened_folder.h"
 #include "maintenance/folder_the_user_named.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_polling.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
-#include "shared/retry_loop.h"
-#include "shared/retry_policy.h"
-#include "shared/save_in_opened_folder.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
 #include "store/opened_job_folder.h"

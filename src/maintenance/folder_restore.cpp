@@ -5,6 +5,13 @@
 #include <cerrno>
 #include <memory>
 
+#include "files/copy_into_opened_folder.h"
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
+#include "files/file_variable.h"
+#include "files/folder_flush.h"
+#include "files/retrying_file_ops.h"
+#include "hold/lock_file_hold.h"
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_upgrade_swap.h"
 #include "maintenance/jobs_in_use.h"
@@ -16,16 +23,9 @@
 #include "platform/posix_io.h"
 #include "shared/ansi_codec.h"
 #include "shared/blank_line.h"
-#include "shared/copy_into_opened_folder.h"
 #include "shared/file_error_messages.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_polling.h"
-#include "shared/file_variable.h"
-#include "shared/folder_flush.h"
 #include "shared/kv_error.h"
-#include "shared/lock_file_hold.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
 #include "shared/string_routines.h"
 #include "store/failed_folder_swap.h"
@@ -236,7 +236,7 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
   FolderRestoreLock restoreLock;
   // Asked before each step after which another computer's opening could
   // settle the folder under this restore: a share's client may let go of the
-  // lock without a word (shared/lock_file_hold.h). Once lost, the lock file
+  // lock without a word (hold/lock_file_hold.h). Once lost, the lock file
   // is let go of, and nothing beside the folder is deleted.
   HeldLockFileMark restoreMark;
   const auto holdStands = [&] { return HeldLockFileStands(restoreLock.File(), restoreMark); };

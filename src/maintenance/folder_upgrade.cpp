@@ -4,18 +4,18 @@
 #include <set>
 #include <string_view>
 
+#include "files/atomic_file_save.h"
+#include "files/file_folder_ops.h"
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
 #include "maintenance/item_file_upgrade.h"
 #include "maintenance/old_job_names.h"
 #include "maintenance/upgrade_files.h"
 #include "reports/printout_info.h"
 #include "reports/printout_info_upgrade.h"
-#include "shared/atomic_file_save.h"
 #include "shared/blank_line.h"
 #include "shared/file_error_messages.h"
-#include "shared/file_folder_ops.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "store/job_files.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"

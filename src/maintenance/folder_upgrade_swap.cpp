@@ -2,22 +2,22 @@
 
 #include <memory>
 
+#include "files/copy_into_opened_folder.h"
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
+#include "files/retry_policy.h"
+#include "files/retrying_file_ops.h"
+#include "hold/lock_file_hold.h"
+#include "hold/server_clock.h"
 #include "maintenance/jobs_in_use.h"
 #include "maintenance/jobs_set_aside.h"
 #include "maintenance/opened_data_folder.h"
 #include "maintenance/staging_root.h"
 #include "platform/group_access.h"
 #include "platform/posix_io.h"
-#include "shared/copy_into_opened_folder.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_polling.h"
 #include "shared/kv_error.h"
-#include "shared/lock_file_hold.h"
-#include "shared/retry_policy.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
-#include "shared/server_clock.h"
 #include "shared/string_routines.h"
 #include "store/failed_folder_swap.h"
 #include "store/folder_restore_lock.h"
@@ -145,7 +145,7 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
   if (!LockFolderRestore(dataRoot, folderNumber, swapLock)) throw KvError(FolderRestoreLockHeldText());
   // Asked before each step after which another computer's opening could
   // settle the folder under this upgrade: a share's client may let go of the
-  // lock without a word (shared/lock_file_hold.h). Once lost, the lock file
+  // lock without a word (hold/lock_file_hold.h). Once lost, the lock file
   // is let go of, and nothing beside the folder is deleted.
   const HeldLockFileMark swapMark = MarkOfHeldLockFile(swapLock.File());
   const auto holdStands = [&] { return HeldLockFileStands(swapLock.File(), swapMark); };

@@ -23,9 +23,9 @@
 #include <string>
 #include <utility>
 
+#include "files/opened_folder.h"
 #include "maintenance/folder_upgrade.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
 #include "store/folder_swap.h"
 
 namespace kv {
@@ -109,7 +109,7 @@ std::string RecoverInterruptedFolderUpgrade(const std::string& dataRoot, int fol
 // swap because its hold of the folder (the folder's restore lock) was lost:
 // an SMB client (smbnetfs) lets go of every file a computer holds on the
 // server when one of its calls meets another client's delete, and tells the
-// program nothing (shared/lock_file_hold.h). Another computer's opening may
+// program nothing (hold/lock_file_hold.h). Another computer's opening may
 // then have put right what the run had made beside the folder.
 std::string FolderHoldLostText(FolderRun run, const std::string& folder);
 

@@ -1,8 +1,8 @@
 #include "maintenance/grades_and_bars_upgrade.h"
 
+#include "files/atomic_file_save.h"
+#include "files/file_folder_ops.h"
 #include "maintenance/upgrade_files.h"
-#include "shared/atomic_file_save.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "store/default_grades.h"
 #include "store/item_files.h"

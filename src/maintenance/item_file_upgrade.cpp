@@ -3,10 +3,10 @@
 #include <map>
 #include <vector>
 
+#include "files/atomic_file_save.h"
+#include "files/file_folder_ops.h"
 #include "maintenance/old_job_names.h"
 #include "maintenance/upgrade_files.h"
-#include "shared/atomic_file_save.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "store/item_files.h"
 #include "store/job_files.h"

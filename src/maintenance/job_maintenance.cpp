@@ -2,17 +2,17 @@
 
 #include <memory>
 
+#include "files/file_variable.h"
+#include "files/opened_folder.h"
+#include "files/retrying_file_ops.h"
+#include "files/share_locks.h"
+#include "hold/lock_file_hold.h"
 #include "shared/ansi_codec.h"
 #include "shared/blank_line.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
-#include "shared/lock_file_hold.h"
-#include "shared/opened_folder.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
-#include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/data_tree.h"

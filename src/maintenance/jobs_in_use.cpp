@@ -1,8 +1,8 @@
 #include "maintenance/jobs_in_use.h"
 
-#include "shared/file_folder_ops.h"
-#include "shared/lock_file_hold.h"
-#include "shared/opened_folder.h"
+#include "files/file_folder_ops.h"
+#include "files/opened_folder.h"
+#include "hold/lock_file_hold.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 

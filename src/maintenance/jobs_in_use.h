@@ -3,7 +3,7 @@
 // the folder dialogs and the restore refuse to touch such a folder.
 #include <string>
 
-#include "shared/opened_folder.h"
+#include "files/opened_folder.h"
 #include "store/job_lists.h"
 
 namespace kv {

@@ -4,20 +4,20 @@
 #include <cerrno>
 #include <memory>
 
+#include "files/copy_into_opened_folder.h"
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
+#include "files/retry_loop.h"
+#include "files/retry_policy.h"
+#include "files/save_in_opened_folder.h"
 #include "maintenance/folder_upgrade_swap.h"
 #include "maintenance/old_job_names.h"
 #include "maintenance/upgrade_files.h"
 #include "platform/group_access.h"
 #include "platform/posix_io.h"
 #include "shared/ansi_codec.h"
-#include "shared/copy_into_opened_folder.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_polling.h"
 #include "shared/kv_error.h"
-#include "shared/retry_loop.h"
-#include "shared/retry_policy.h"
-#include "shared/save_in_opened_folder.h"
 #include "store/data_tree.h"
 #include "store/job_paths.h"
 

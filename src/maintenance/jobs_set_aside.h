@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "files/opened_folder.h"
 #include "maintenance/folder_upgrade.h"
-#include "shared/opened_folder.h"
 #include "store/jobs_set_aside_record.h"
 
 namespace kv {

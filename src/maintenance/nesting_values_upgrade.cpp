@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "files/atomic_file_save.h"
+#include "files/file_folder_ops.h"
 #include "maintenance/upgrade_files.h"
 #include "nesting/plate_word_file.h"
-#include "shared/atomic_file_save.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "store/material_item.h"
 #include "store/stock_plate_record.h"

@@ -2,15 +2,15 @@
 
 #include <cerrno>
 
+#include "files/atomic_file_save.h"
+#include "files/copy_into_opened_folder.h"
+#include "files/file_folder_ops.h"
+#include "files/folder_access_rights.h"
+#include "files/share_mode.h"
 #include "processing/price_unit_routines.h"
-#include "shared/atomic_file_save.h"
-#include "shared/copy_into_opened_folder.h"
 #include "shared/file_error_messages.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
-#include "shared/folder_access_rights.h"
 #include "shared/kv_error.h"
-#include "shared/share_mode.h"
 #include "shared/string_routines.h"
 #include "store/data_tree.h"
 #include "store/job_lists.h"

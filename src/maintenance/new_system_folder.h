@@ -21,8 +21,8 @@
 #include <functional>
 #include <string>
 
-#include "shared/opened_folder.h"
-#include "shared/system_folder.h"
+#include "files/opened_folder.h"
+#include "files/system_folder.h"
 #include "store/price_units.h"
 
 namespace kv {

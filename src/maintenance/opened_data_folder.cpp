@@ -2,12 +2,12 @@
 
 #include <cctype>
 
+#include "files/call_failure.h"
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
 #include "platform/file_system_facts.h"
 #include "platform/posix_environment.h"
-#include "shared/call_failure.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "store/job_paths.h"
 

@@ -9,8 +9,8 @@
 // stops once the names no longer lead to what it opened.
 #include <string>
 
+#include "files/opened_folder.h"
 #include "platform/posix_io.h"
-#include "shared/opened_folder.h"
 
 namespace kv {
 

@@ -2,14 +2,14 @@
 
 #include <cerrno>
 
+#include "files/file_folder_ops.h"
+#include "files/retry_loop.h"
+#include "files/retry_policy.h"
 #include "platform/file_system_facts.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
-#include "shared/retry_loop.h"
-#include "shared/retry_policy.h"
 #include "store/job_paths.h"
 
 namespace kv {

@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "shared/opened_folder.h"
+#include "files/opened_folder.h"
 
 namespace kv {
 

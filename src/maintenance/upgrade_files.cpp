@@ -2,11 +2,11 @@
 
 #include <cctype>
 
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
 #include "shared/ansi_codec.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 
 namespace kv {
 

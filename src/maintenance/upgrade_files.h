@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
 
 namespace kv {
 

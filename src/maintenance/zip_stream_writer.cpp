@@ -9,9 +9,9 @@
 #include <system_error>
 #include <tuple>
 
+#include "files/file_folder_ops.h"
 #include "maintenance/folder_archive.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
 
 namespace kv {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <exception>
 
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
 #include "shared/ask_until_answered.h"
-#include "shared/file_folder_ops.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/job_files.h"

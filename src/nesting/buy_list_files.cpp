@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "store/item_file_count.h"
 #include "store/item_files.h"

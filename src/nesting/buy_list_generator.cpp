@@ -3,11 +3,11 @@
 #include <map>
 #include <optional>
 
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
 #include "nesting/length_nest_files.h"
 #include "nesting/plate_nesting_files.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "store/item_files.h"
 #include "store/job_paths.h"

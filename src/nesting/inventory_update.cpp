@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "dimensions/lengths.h"
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
 #include "nesting/nest_work_folder.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "store/item_files.h"
 #include "store/item_record_codec.h"

@@ -2,12 +2,12 @@
 
 #include <exception>
 
+#include "files/retry_loop.h"
+#include "files/retrying_file_ops.h"
+#include "files/save_in_system_folder.h"
+#include "files/share_locks.h"
+#include "files/share_mode.h"
 #include "shared/kv_error.h"
-#include "shared/retry_loop.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/save_in_system_folder.h"
-#include "shared/share_locks.h"
-#include "shared/share_mode.h"
 #include "shared/string_routines.h"
 #include "store/opened_job_folder.h"
 

@@ -5,7 +5,7 @@
 // written.
 #include <string>
 
-#include "shared/file_variable.h"
+#include "files/file_variable.h"
 
 namespace kv {
 

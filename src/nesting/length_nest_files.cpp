@@ -1,10 +1,10 @@
 #include "nesting/length_nest_files.h"
 
+#include "files/atomic_file_save.h"
+#include "files/drives.h"
+#include "files/environment.h"
 #include "nesting/lineal_types.h"
 #include "nesting/plate_word_file.h"
-#include "shared/atomic_file_save.h"
-#include "shared/drives.h"
-#include "shared/environment.h"
 #include "shared/kv_error.h"
 #include "store/material_item.h"
 

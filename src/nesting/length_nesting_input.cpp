@@ -1,6 +1,6 @@
 #include "nesting/length_nesting_input.h"
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "store/item_files.h"
 #include "store/job_paths.h"

@@ -2,14 +2,14 @@
 
 #include <optional>
 
+#include "files/file_folder_ops.h"
+#include "files/file_variable.h"
+#include "files/retry_loop.h"
+#include "files/retrying_file_ops.h"
+#include "files/share_locks.h"
 #include "nesting/job_and_default_files.h"
 #include "shared/byte_cursor.h"
-#include "shared/file_folder_ops.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
-#include "shared/retry_loop.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
 #include "store/opened_job_folder.h"

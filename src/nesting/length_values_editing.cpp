@@ -1,8 +1,8 @@
 #include "nesting/length_values_editing.h"
 
 #include "dimensions/line_writers.h"
+#include "files/file_folder_ops.h"
 #include "nesting/length_nesting_values.h"
-#include "shared/file_folder_ops.h"
 #include "store/job_paths.h"
 #include "store/material_types.h"
 #include "store/opened_job_folder.h"

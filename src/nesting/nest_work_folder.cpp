@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "shared/environment.h"
-#include "shared/file_folder_ops.h"
+#include "files/environment.h"
+#include "files/file_folder_ops.h"
 
 namespace kv {
 namespace {

@@ -2,15 +2,15 @@
 
 #include <optional>
 
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
 #include "nesting/nested_list_summary.h"
 #include "reports/label_item_line.h"
 #include "reports/piece_label.h"
 #include "reports/print_codes.h"
 #include "reports/print_writers.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/number_text.h"
-#include "shared/retrying_file_ops.h"
 #include "store/job_files.h"
 #include "store/job_paths.h"
 #include "store/material_types.h"

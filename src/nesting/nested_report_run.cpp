@@ -4,10 +4,10 @@
 
 #include "dimensions/line_writers.h"
 #include "dimensions/weight_dispatch.h"
+#include "files/file_folder_ops.h"
 #include "nesting/end_allowances.h"
 #include "reports/print_codes.h"
 #include "reports/print_writers.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "store/item_files.h"
 #include "store/job_paths.h"

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "files/file_folder_ops.h"
 #include "nesting/length_nest_files.h"
 #include "nesting/length_nesting_input.h"
 #include "nesting/length_nesting_values.h"
 #include "nesting/lineal_types.h"
 #include "nesting/nest_work_folder.h"
 #include "shared/clock.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/string_routines.h"
 #include "store/job_files.h"

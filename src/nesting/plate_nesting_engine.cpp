@@ -5,6 +5,8 @@
 #include <cmath>
 #include <optional>
 
+#include "files/atomic_file_save.h"
+#include "files/file_folder_ops.h"
 #include "nesting/nest_work_folder.h"
 #include "nesting/plate_attempt_ranking.h"
 #include "nesting/plate_nesting_files.h"
@@ -12,8 +14,6 @@
 #include "nesting/plate_sheet_search.h"
 #include "nesting/plate_shelf_plan.h"
 #include "nesting/plate_stock_area_bound.h"
-#include "shared/atomic_file_save.h"
-#include "shared/file_folder_ops.h"
 #include "shared/scope_exit.h"
 #include "store/job_paths.h"
 #include "store/opened_job_folder.h"

@@ -1,8 +1,8 @@
 #include "nesting/plate_nesting_files.h"
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 
 namespace kv {
 namespace {

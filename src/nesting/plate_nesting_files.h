@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_variable.h"
 #include "nesting/plate_word_file.h"
-#include "shared/file_variable.h"
 
 namespace kv {
 

@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "dimensions/line_writers.h"
+#include "files/file_folder_ops.h"
 #include "nesting/plate_nesting_items.h"
 #include "nesting/plate_sheet_picture.h"
 #include "nesting/plate_stock_summary.h"
 #include "reports/label_item_line.h"
 #include "reports/piece_label.h"
 #include "reports/print_writers.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/number_text.h"
 #include "shared/string_routines.h"

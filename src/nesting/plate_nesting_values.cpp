@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
+#include "files/save_in_system_folder.h"
 #include "nesting/plate_word_file.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/save_in_system_folder.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
 #include "store/new_material_item.h"

@@ -154,9 +154,9 @@ const char* const kNoPreviousEntryText =
 
 }  // namespace kv
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "store/job_paths.h"
 
 namespace kv {

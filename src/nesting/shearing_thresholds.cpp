@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "dimensions/thickness_codes.h"
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
+#include "files/save_in_system_folder.h"
 #include "shared/kv_error.h"
 #include "shared/number_text.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/save_in_system_folder.h"
 #include "store/job_paths.h"
 #include "store/material_grades.h"
 #include "store/material_item.h"

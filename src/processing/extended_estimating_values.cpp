@@ -3,12 +3,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
+#include "files/save_in_system_folder.h"
 #include "shared/ansi_codec.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/number_text.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/save_in_system_folder.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/job_paths.h"

@@ -4,10 +4,10 @@
 #include <cfenv>
 #include <cmath>
 
+#include "files/copy_into_opened_folder.h"
+#include "files/file_variable.h"
 #include "shared/ansi_codec.h"
-#include "shared/copy_into_opened_folder.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"

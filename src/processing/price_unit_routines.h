@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared/opened_folder.h"
+#include "files/opened_folder.h"
 #include "store/job_paths.h"  // PriceUnitsFilePath: where Estimate.Def lies
 #include "store/price_units.h"
 

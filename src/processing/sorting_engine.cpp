@@ -6,14 +6,14 @@
 #include <numeric>
 #include <span>
 
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
+#include "files/whole_file_buffer.h"
 #include "platform/memory_use.h"
 #include "processing/piece_mark_sort.h"
 #include "processing/size_sort.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
-#include "shared/whole_file_buffer.h"
 #include "store/item_file_count.h"
 #include "store/item_files.h"
 #include "store/item_record_codec.h"

@@ -3,14 +3,14 @@
 #include <charconv>
 #include <memory>
 
-#include "shared/app_state.h"
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
+#include "files/user_settings_folder.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
-#include "shared/user_settings_folder.h"
+#include "start/app_state.h"
 #include "store/job_paths.h"
 
 namespace kv {

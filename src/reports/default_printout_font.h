@@ -16,7 +16,7 @@ constexpr std::uint16_t kDefaultPrintoutLinesPerInch = 5;
 void ReadDefaultPrintoutFont(std::string& fontFace, std::uint16_t& linesPerInch);
 
 // Replaces the file whole. Both reach it through the user's settings folder
-// as opened (shared/user_settings_folder.h); a folder that cannot be opened
+// as opened (files/user_settings_folder.h); a folder that cannot be opened
 // so, or left its name, raises KvFolderMovedError naming it.
 void WriteDefaultPrintoutFont(const std::string& fontFace, std::uint16_t linesPerInch);
 

@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "files/environment.h"
+#include "files/file_folder_ops.h"
+#include "files/retry_loop.h"
+#include "files/retry_policy.h"
+#include "files/retrying_file_ops.h"
 #include "platform/posix_io.h"
-#include "shared/environment.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retry_loop.h"
-#include "shared/retry_policy.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared/file_variable.h"
+#include "files/file_variable.h"
 #include "store/store_types.h"
 
 namespace kv {

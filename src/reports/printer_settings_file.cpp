@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
+#include "files/user_settings_folder.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/user_settings_folder.h"
 
 namespace kv {
 namespace {

@@ -15,7 +15,7 @@
 // reader says false and the caller falls back to the defaults. Writing
 // replaces the file whole (a crash leaves the old file or the new one).
 // Both reach the file through its folder, the user's settings folder, as
-// opened (shared/user_settings_folder.h): a write into a folder that cannot
+// opened (files/user_settings_folder.h): a write into a folder that cannot
 // be opened so, or left its name, raises KvFolderMovedError naming it.
 #include <array>
 #include <cstdint>

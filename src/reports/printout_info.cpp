@@ -4,13 +4,13 @@
 #include <optional>
 #include <vector>
 
+#include "files/file_folder_ops.h"
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
 #include "reports/default_printout_font.h"
 #include "shared/date_time.h"
-#include "shared/file_folder_ops.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/number_text.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
 #include "store/open_job.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "files/atomic_file_save.h"
+#include "files/file_folder_ops.h"
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
 #include "reports/printout_info.h"
-#include "shared/atomic_file_save.h"
-#include "shared/file_folder_ops.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
 

@@ -1,10 +1,10 @@
 #include "reports/raw_label_output.h"
 
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
 #include "platform/raw_print_job.h"
 #include "reports/print_code_parser.h"
 #include "reports/print_codes.h"
-#include "shared/file_variable.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/user_messages.h"
 
 namespace kv {

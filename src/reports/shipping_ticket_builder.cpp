@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "dimensions/weight_dispatch.h"
+#include "files/file_folder_ops.h"
 #include "reports/estimating_summary.h"
 #include "shared/ansi_codec.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/number_text.h"
 #include "shared/string_routines.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dimensions/weight_dispatch.h"
+#include "files/file_folder_ops.h"
 #include "processing/extended_estimating_values.h"
 #include "processing/price_unit_routines.h"
 #include "reports/estimating_summary.h"
@@ -14,7 +15,6 @@
 #include "reports/sorted_list_lines.h"
 #include "reports/sorted_report_groups.h"
 #include "reports/sorted_report_sequences.h"
-#include "shared/file_folder_ops.h"
 #include "shared/number_text.h"
 #include "shared/user_messages.h"
 #include "store/item_files.h"

@@ -1,10 +1,10 @@
 #include "reports/text_file_renderer.h"
 
+#include "files/file_folder_ops.h"
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
 #include "reports/print_code_parser.h"
-#include "shared/file_folder_ops.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 
 namespace kv {
 

@@ -4,6 +4,7 @@
 
 #include "dimensions/material_line_rendering.h"
 #include "dimensions/weight_dispatch.h"
+#include "files/file_folder_ops.h"
 #include "processing/extended_estimating_values.h"
 #include "processing/price_unit_routines.h"
 #include "reports/blank_text.h"
@@ -12,7 +13,6 @@
 #include "reports/print_colors.h"
 #include "reports/print_writers.h"
 #include "reports/shipping_pages.h"
-#include "shared/file_folder_ops.h"
 #include "shared/number_text.h"
 #include "shared/user_messages.h"
 #include "store/job_files.h"

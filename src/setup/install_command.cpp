@@ -4,6 +4,13 @@
 #include <cstdio>
 #include <optional>
 
+#include "files/drives.h"
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
+#include "files/opened_folder.h"
+#include "files/retry_policy.h"
+#include "files/retrying_file_ops.h"
+#include "files/system_folder.h"
 #include "platform/file_system_facts.h"
 #include "platform/group_access.h"
 #include "platform/posix_io.h"
@@ -17,19 +24,12 @@
 #include "setup/unreadable_system.h"
 #include "shared/ask_until_answered.h"
 #include "shared/blank_line.h"
-#include "shared/drives.h"
 #include "shared/errno_error.h"
-#include "shared/file_folder_ops.h"
-#include "shared/file_polling.h"
-#include "shared/installer_record.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
-#include "shared/retry_policy.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/startup_checks.h"
 #include "shared/string_routines.h"
-#include "shared/system_folder.h"
 #include "shared/user_messages.h"
+#include "start/installer_record.h"
+#include "start/startup_checks.h"
 #include "store/data_tree.h"
 
 namespace kv {

@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
+#include "hold/system_removal_hold.h"
 #include "setup/shortcuts.h"
 #include "setup/system_files_installation.h"
 #include "setup/system_folder_permissions.h"
-#include "shared/system_removal_hold.h"
 #include "store/store_types.h"
 
 namespace kv {
@@ -49,7 +49,7 @@ struct TInstallSteps {
   // network client's permissions step.
   std::function<bool(const std::string& target)> SystemInUse;
   // Setup's hold of the system a full installation goes over
-  // (shared/system_removal_hold.h): taken at its in-use test and kept to the
+  // (hold/system_removal_hold.h): taken at its in-use test and kept to the
   // end of the installation, so that no program starts on the system
   // meanwhile (one that starts is told setup installs over it). Null while
   // somebody runs the system.

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "files/call_failure.h"
+#include "files/file_folder_ops.h"
 #include "platform/file_system_facts.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "setup/setup_file_routines.h"
-#include "shared/call_failure.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/user_messages.h"
 

@@ -27,7 +27,7 @@ struct TInstallPlace {
   bool SharesBelow = false;
   // On an smbnetfs mount or a bindfs view: the claims are made on the
   // server's disk, or the viewed folder's, and every computer sees them at
-  // once (shared/lock_file_hold.h). Another FUSE client may show them late:
+  // once (hold/lock_file_hold.h). Another FUSE client may show them late:
   // sshfs answers looks from its own cache for 20 seconds, a whole lease.
   bool ServerCarriesHolds = false;
   // This user's gvfs mount (the desktop's file manager makes it): it carries

@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "files/file_folder_ops.h"
 #include "maintenance/folder_archive.h"
 #include "setup/setup_file_routines.h"
 #include "setup/system_files_installation.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/user_messages.h"
 

@@ -21,7 +21,7 @@
 
 #include "setup/media_payload.h"
 #include "setup/user_guide_pictures.h"
-#include "shared/shared_startup.h"
+#include "start/shared_startup.h"
 
 namespace {
 

@@ -3,19 +3,19 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "files/file_folder_ops.h"
+#include "files/file_in_opened_folder.h"
+#include "files/file_polling.h"
+#include "files/retrying_file_ops.h"
+#include "files/share_mode.h"
+#include "files/system_folder.h"
+#include "hold/lock_file_hold.h"
 #include "platform/file_system_facts.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "setup/system_files_installation.h"
-#include "shared/file_folder_ops.h"
-#include "shared/file_in_opened_folder.h"
-#include "shared/file_polling.h"
-#include "shared/installer_record.h"
 #include "shared/kv_error.h"
-#include "shared/lock_file_hold.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/share_mode.h"
-#include "shared/system_folder.h"
+#include "start/installer_record.h"
 #include "store/lock_file_try.h"
 
 namespace kv {

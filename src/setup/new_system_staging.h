@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "shared/file_variable.h"
-#include "shared/opened_folder.h"
+#include "files/file_variable.h"
+#include "files/opened_folder.h"
 
 namespace kv {
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "files/environment.h"
+#include "hold/system_in_use.h"
 #include "platform/running_program.h"
 #include "setup/forms/setup_main_window.h"
 #include "setup/install_places.h"
@@ -17,14 +19,12 @@
 #include "setup/shortcuts.h"
 #include "setup/system_version_probe.h"
 #include "setup/unattended_installation.h"
-#include "shared/environment.h"
 #include "shared/exception_message.h"
 #include "shared/forms/kv_application.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/qt_user_messages.h"
-#include "shared/shared_startup.h"
-#include "shared/system_in_use.h"
 #include "shared/user_messages.h"
+#include "start/shared_startup.h"
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], kv::kProbeSystemVersionArgument) == 0)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "files/file_folder_ops.h"
 #include "maintenance/folder_archive.h"
 #include "platform/item_rights.h"
 #include "platform/posix_environment.h"
@@ -12,7 +13,6 @@
 #include "setup/setup_file_routines.h"
 #include "setup/system_files_installation.h"
 #include "setup/system_folder_permissions.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 
 namespace kv {

@@ -3,20 +3,20 @@
 #include <cerrno>
 #include <fstream>
 
+#include "files/call_failure.h"
+#include "files/copy_into_opened_folder.h"
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
+#include "files/opened_folder.h"
+#include "files/retry_loop.h"
+#include "files/retry_policy.h"
+#include "files/retrying_file_ops.h"
 #include "platform/posix_io.h"
 #include "shared/ansi_codec.h"
-#include "shared/app_state.h"
-#include "shared/call_failure.h"
-#include "shared/copy_into_opened_folder.h"
-#include "shared/file_folder_ops.h"
-#include "shared/file_polling.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
-#include "shared/retry_loop.h"
-#include "shared/retry_policy.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
+#include "start/app_state.h"
 #include "store/folder_swap.h"
 
 namespace kv {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared/opened_folder.h"
+#include "files/opened_folder.h"
 
 namespace kv {
 
@@ -21,7 +21,7 @@ std::string PathInFolder(const std::string& folder, const std::string& name);
 // Copies the plain file fileName of sourceFolder (a folder of the media, or
 // another of this user's) into a folder other users may write, opened once
 // by the caller, through that folder as opened
-// (shared/copy_into_opened_folder.h), the copy given mode, through the file
+// (files/copy_into_opened_folder.h), the copy given mode, through the file
 // layer's retry loop: a failure that can pass (a held file, a share that is
 // slow or full, a source that may be back in a moment) is tried again as
 // often as the file layer retries, with its long pause between tries; any
@@ -38,7 +38,7 @@ bool CopyNamedFileIntoFolderWithRetries(const OpenedFolder& sourceFolder, const 
 // Copies the plain file sourceName of an opened folder (no link followed) to
 // destName in another, or the same (the templates of the data tree's
 // defaults, which the primary archive carries), given mode
-// (shared/copy_into_opened_folder.h), under the file layer's retry rule. A
+// (files/copy_into_opened_folder.h), under the file layer's retry rule. A
 // failure that stays raises "An error occurred while attempting to copy
 // <source> to <dest>." and the reason, leaving destName as it was; a folder
 // no longer at its name raises KvFolderMovedError as it was.

@@ -1,13 +1,13 @@
 #include "setup/shortcuts.h"
 
+#include "files/atomic_file_save.h"
+#include "files/file_folder_ops.h"
+#include "files/system_folder.h"
 #include "platform/posix_io.h"
 #include "setup/setup_file_routines.h"
 #include "shared/ansi_codec.h"
-#include "shared/atomic_file_save.h"
-#include "shared/desktop_entries.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/system_folder.h"
+#include "start/desktop_entries.h"
 
 namespace kv {
 namespace {

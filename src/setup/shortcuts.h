@@ -3,7 +3,7 @@
 // (.desktop file) on the user's desktop starting the launcher, and a menu
 // group "Kelvatro" holding an entry that starts the launcher and an
 // "Uninstall" entry starting the uninstaller's first stage.
-// shared/desktop_entries.h says where they live, so that the uninstaller
+// start/desktop_entries.h says where they live, so that the uninstaller
 // finds the same files. The menu group is made the way desktops read a
 // submenu (the entries, a .directory file and a merged menu
 // file), so desktops show it as a submenu rather than listing its entries

@@ -1,6 +1,6 @@
 #include "setup/site_information_step.h"
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"

@@ -5,22 +5,22 @@
 #include <memory>
 #include <optional>
 
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
+#include "files/opened_folder.h"
+#include "files/system_folder.h"
 #include "maintenance/folder_archive.h"
 #include "maintenance/new_system_folder.h"
 #include "platform/posix_io.h"
 #include "setup/old_system_upgrade.h"
 #include "setup/setup_file_routines.h"
 #include "setup/system_folder_permissions.h"
-#include "shared/background_copy.h"
 #include "shared/blank_line.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_polling.h"
-#include "shared/installer_record.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
-#include "shared/system_folder.h"
 #include "shared/user_messages.h"
+#include "start/background_copy.h"
+#include "start/installer_record.h"
 #include "store/data_tree.h"
 #include "store/job_paths.h"
 

@@ -8,7 +8,7 @@
 // background copy reads. Then the programs are made writable by their owner
 // only (system_folder_permissions.h); the data keeps the group's rights.
 // Last, the installing user is recorded as the installer
-// (shared/installer_record.h): only a later removal needs the record, so a
+// (start/installer_record.h): only a later removal needs the record, so a
 // failure to keep it is told as a warning and the installation is whole.
 //
 // The archives are outside input: each is checked whole before anything is
@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/opened_folder.h"
+#include "files/opened_folder.h"
 
 namespace kv {
 

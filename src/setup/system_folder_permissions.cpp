@@ -8,16 +8,16 @@
 #include <string_view>
 #include <utility>
 
+#include "files/file_polling.h"
+#include "files/system_folder.h"
 #include "platform/file_system_facts.h"
 #include "platform/group_access.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "setup/items_named.h"
 #include "setup/setup_file_routines.h"
-#include "shared/background_copy.h"
-#include "shared/file_polling.h"
 #include "shared/scope_exit.h"
-#include "shared/system_folder.h"
+#include "start/background_copy.h"
 
 namespace kv {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "shared/installer_record.h"
-#include "shared/opened_folder.h"
+#include "files/opened_folder.h"
+#include "start/installer_record.h"
 
 namespace kv {
 
@@ -48,7 +48,7 @@ std::vector<TItemNotSet> SetSystemFolderPermissions(const std::string& systemFol
 // The programs' part alone, which every installation ends with: the
 // programs it has just placed inherited the group's writes from the system
 // folder. The installer record is left out: the installation that writes
-// it gives it its mode (shared/installer_record.h). Names that are not
+// it gives it its mode (start/installer_record.h). Names that are not
 // there are passed over; it goes on past what it may not change and
 // returns that.
 std::vector<TItemNotSet> KeepInstalledProgramsOwnerWritable(const std::string& systemFolder);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/system_folder.h"
+#include "files/system_folder.h"
 
 namespace kv {
 

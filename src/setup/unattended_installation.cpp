@@ -7,6 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_folder_ops.h"
+#include "files/file_in_opened_folder.h"
+#include "files/file_variable.h"
+#include "files/opened_folder.h"
+#include "files/retrying_file_ops.h"
+#include "files/system_folder.h"
+#include "hold/lock_file_hold.h"
 #include "platform/group_access.h"
 #include "platform/posix_io.h"
 #include "setup/new_system_staging.h"
@@ -14,17 +21,10 @@
 #include "setup/system_files_installation.h"
 #include "setup/system_folder_permissions.h"
 #include "setup/undrawn_gauges.h"
-#include "shared/file_folder_ops.h"
-#include "shared/file_in_opened_folder.h"
-#include "shared/file_variable.h"
-#include "shared/installer_record.h"
 #include "shared/kv_error.h"
-#include "shared/lock_file_hold.h"
-#include "shared/opened_folder.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
-#include "shared/system_folder.h"
 #include "shared/user_messages.h"
+#include "start/installer_record.h"
 #include "store/lock_file_try.h"
 
 namespace kv {
@@ -103,7 +103,7 @@ void TellNotInstalled(const std::string& folder, const char* why) {
 
 // The installer of the new system. Its key is kept before anything is
 // built, so that a run broken off at any later step leaves a key naming the
-// folder, which the next run takes up again (shared/installer_record.h); the
+// folder, which the next run takes up again (start/installer_record.h); the
 // record is written into the folder the system is built in, before it takes
 // its name, so that the system never stands under its name without it.
 // Only a later removal needs the record: where it cannot be kept, the

@@ -26,7 +26,7 @@
 // is. So is a run whose programs nobody may start where they lie (a place
 // that gives every file 0666): it fails. Messages go to standard error.
 //
-// The installer's key (shared/installer_record.h) names FOLDER absolute; it
+// The installer's key (start/installer_record.h) names FOLDER absolute; it
 // is kept before the build and the record is written before the system
 // takes its name, so a run broken off leaves no system without its record
 // under its name. Only a system installed into an empty folder can stand

@@ -1,8 +1,8 @@
 #include "setup/unreadable_system.h"
 
+#include "files/system_folder.h"
 #include "shared/blank_line.h"
 #include "shared/kv_error.h"
-#include "shared/system_folder.h"
 
 namespace kv {
 

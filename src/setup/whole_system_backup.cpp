@@ -4,13 +4,13 @@
 #include <set>
 #include <vector>
 
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
+#include "hold/system_in_use.h"
+#include "hold/system_removal_hold.h"
 #include "shared/ansi_codec.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_polling.h"
 #include "shared/kv_error.h"
-#include "shared/system_in_use.h"
-#include "shared/system_removal_hold.h"
 #include "store/folder_restore_lock.h"
 #include "store/folder_swap_record.h"
 #include "store/job_paths.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/opened_folder.h"
+#include "files/opened_folder.h"
 #include "store/job_lists.h"
 #include "store/store_types.h"
 

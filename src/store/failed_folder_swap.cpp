@@ -1,10 +1,10 @@
 #include "store/failed_folder_swap.h"
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
+#include "files/opened_folder.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_polling.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
 #include "store/folder_swap.h"
 #include "store/folder_swap_steps.h"
 #include "store/job_paths.h"

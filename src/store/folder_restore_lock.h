@@ -4,7 +4,7 @@
 // before it takes the folder's place; while it runs it holds the lock file
 // Data_0007.Restoring.Lck beside it, open with nobody else allowed (an
 // upgrade of the folder holds it too, for its swap), through the one hold
-// (shared/lock_file_hold.h), which reaches the other computers of a share
+// (hold/lock_file_hold.h), which reaches the other computers of a share
 // whose client keeps byte-range locks to itself: an opening on another
 // computer then neither settles nor deletes what it is doing. A staging
 // folder whose lock nobody holds belongs to a restore that was killed part
@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "shared/file_variable.h"
+#include "files/file_variable.h"
 #include "store/data_tree.h"
 
 namespace kv {

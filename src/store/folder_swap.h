@@ -25,8 +25,8 @@
 // that nobody else renames or removes these names meanwhile.
 #include <string>
 
+#include "files/opened_folder.h"
 #include "platform/posix_io.h"
-#include "shared/opened_folder.h"
 
 namespace kv {
 

@@ -7,14 +7,14 @@
 #include <optional>
 #include <string_view>
 
-#include "shared/atomic_file_save.h"
-#include "shared/file_folder_ops.h"
+#include "files/atomic_file_save.h"
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
+#include "files/retrying_file_ops.h"
+#include "files/save_in_opened_folder.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/random_mark.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/save_in_opened_folder.h"
 #include "shared/string_routines.h"
 #include "shared/whole_number_text.h"
 #include "store/job_paths.h"

@@ -5,15 +5,15 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
+#include "files/opened_folder.h"
+#include "files/retry_policy.h"
+#include "files/retrying_file_ops.h"
+#include "files/save_in_opened_folder.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_polling.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
-#include "shared/retry_policy.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/save_in_opened_folder.h"
 #include "shared/scope_exit.h"
 #include "shared/string_routines.h"
 #include "store/folder_swap.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "files/file_folder_ops.h"
+#include "files/opened_folder.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
-#include "shared/opened_folder.h"
 #include "store/data_tree.h"
 #include "store/folder_swap_record.h"
 

@@ -1,8 +1,8 @@
 #include "store/function_key_texts.h"
 
-#include "shared/atomic_file_save.h"
-#include "shared/file_folder_ops.h"
-#include "shared/retrying_file_ops.h"
+#include "files/atomic_file_save.h"
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
 #include "store/opened_job_folder.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "files/retrying_file_ops.h"
 #include "platform/memory_use.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/user_messages.h"
 #include "store/item_file_count.h"
 #include "store/item_record_codec.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/file_variable.h"
+#include "files/file_variable.h"
 #include "store/material_item.h"
 
 namespace kv {

@@ -1,8 +1,8 @@
 #include "store/item_price_rewrite.h"
 
-#include "shared/atomic_file_save.h"
+#include "files/atomic_file_save.h"
+#include "files/retrying_file_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "store/item_file_count.h"
 #include "store/item_record_codec.h"
 #include "store/opened_job_folder.h"

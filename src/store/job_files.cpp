@@ -2,12 +2,12 @@
 
 #include <set>
 
-#include "shared/atomic_file_save.h"
-#include "shared/file_folder_ops.h"
+#include "files/atomic_file_save.h"
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
+#include "files/save_in_opened_folder.h"
+#include "files/share_locks.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/save_in_opened_folder.h"
-#include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"

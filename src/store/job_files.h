@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <string>
 
-#include "shared/file_variable.h"
-#include "shared/opened_folder.h"
+#include "files/file_variable.h"
+#include "files/opened_folder.h"
 #include "store/job_lists.h"
 #include "store/opened_job_folder.h"
 #include "store/store_types.h"

@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <optional>
 
-#include "shared/call_failure.h"
-#include "shared/file_polling.h"
+#include "files/call_failure.h"
+#include "files/file_polling.h"
+#include "files/retry_policy.h"
+#include "files/still_folder.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
-#include "shared/still_folder.h"
 #include "store/job_reading.h"
 
 namespace kv {

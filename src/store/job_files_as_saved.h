@@ -17,7 +17,7 @@
 // after the poll pause, up to the poll limit (retry_policy.h). No listing of
 // the folder proves anything by itself: one made while a save renames a file
 // over a name can miss the file under both its names. A folder still from
-// before its listing until after the reading (shared/still_folder.h) proves
+// before its listing until after the reading (files/still_folder.h) proves
 // that listing exact, and the names need no looks (job_reading.h).
 //
 // A journal that stays through the reading (a save cut short) is read with
@@ -87,7 +87,7 @@ struct JobFilesToRead {
 // again. folderFd is the folder held open by the caller, or -1 (each attempt
 // then opens it, which tells why it cannot be opened). still, when given
 // with folderFd, is the folder's witness since before the listing that gave
-// the jobs' names (shared/still_folder.h): while it finds the folder still
+// the jobs' names (files/still_folder.h): while it finds the folder still
 // after a job's first reading, that reading looked at no name
 // (job_reading.h); once it does not, the job is read again at once with the
 // looks, and so is every job after it. namesNothing, when given, spares the

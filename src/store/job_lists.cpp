@@ -4,15 +4,15 @@
 #include <memory>
 #include <utility>
 
+#include "files/atomic_file_save.h"
+#include "files/file_polling.h"
+#include "files/opened_folder.h"
+#include "files/retrying_file_ops.h"
+#include "files/save_in_opened_folder.h"
+#include "files/share_locks.h"
 #include "platform/posix_io.h"
-#include "shared/atomic_file_save.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_polling.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/save_in_opened_folder.h"
-#include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "store/data_tree.h"
 #include "store/job_list_name.h"

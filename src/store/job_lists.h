@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/file_variable.h"
-#include "shared/opened_folder.h"
-#include "shared/share_locks.h"
+#include "files/file_variable.h"
+#include "files/opened_folder.h"
+#include "files/share_locks.h"
 #include "store/store_types.h"
 
 namespace kv {

@@ -8,8 +8,8 @@
 #include <array>
 #include <string>
 
-#include "shared/file_variable.h"
-#include "shared/lock_file_hold.h"
+#include "files/file_variable.h"
+#include "hold/lock_file_hold.h"
 #include "store/store_types.h"
 
 namespace kv {

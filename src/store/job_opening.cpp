@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "files/retrying_file_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "store/data_tree.h"
 #include "store/folder_restore_lock.h"

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "shared/file_variable.h"
-#include "shared/lock_file_hold.h"
+#include "files/file_variable.h"
+#include "hold/lock_file_hold.h"
 #include "store/job_lists.h"
 #include "store/open_job.h"
 

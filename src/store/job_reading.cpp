@@ -6,14 +6,14 @@
 #include <set>
 #include <string_view>
 
+#include "files/call_failure.h"
+#include "files/file_polling.h"
+#include "files/share_mode.h"
+#include "files/still_folder.h"
 #include "platform/file_system_facts.h"
 #include "platform/fresh_status.h"
-#include "shared/call_failure.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_polling.h"
 #include "shared/kv_error.h"
-#include "shared/share_mode.h"
-#include "shared/still_folder.h"
 #include "store/job_files.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"

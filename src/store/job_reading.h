@@ -29,7 +29,7 @@
 // There too the check asks each file read through its descriptor before it
 // looks at its name, and that look stands for the one after the read. Every
 // name made for a file, renamed or removed sets the file's change time, as
-// it sets its folder's (shared/still_folder.h), and a file removed from its
+// it sets its folder's (files/still_folder.h), and a file removed from its
 // last name counts no names. So a file that still counts a name and shows
 // the change time it showed just after its open, one older by two steps of
 // the clock than a reading of it taken before the open, had no name made,
@@ -53,7 +53,7 @@
 // locks the job carries the journal out from them.
 //
 // A folder still since before the listing the names come from
-// (shared/still_folder.h) proves at one look what the looks by name prove:
+// (files/still_folder.h) proves at one look what the looks by name prove:
 // no name was made, renamed or removed in it meanwhile, so the journal that
 // the listing did not show was not there, every name the copy needs and the
 // listing did not show named nothing, and every name read named the file

@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "shared/opened_folder.h"
+#include "files/opened_folder.h"
 #include "store/opened_job_folder.h"
 #include "store/store_types.h"
 

@@ -4,13 +4,13 @@
 #include <optional>
 #include <string_view>
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
+#include "files/opened_folder.h"
+#include "files/retrying_file_ops.h"
+#include "files/save_in_opened_folder.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_polling.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/save_in_opened_folder.h"
 #include "shared/string_routines.h"
 #include "shared/whole_number_text.h"
 #include "store/data_tree.h"

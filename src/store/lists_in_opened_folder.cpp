@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/copy_into_opened_folder.h"
+#include "files/copy_into_opened_folder.h"
 #include "shared/file_name_of_path.h"
 #include "store/job_list_name.h"
 #include "store/job_paths.h"

@@ -6,8 +6,8 @@
 // a path made from that name would then write wherever the link leads. The
 // bytes are those of job_lists.h's writers (EncodeListSlotNames); only the
 // way to the file differs: a crash-safe replacement through the folder's
-// descriptor (shared/save_in_opened_folder.h).
-#include "shared/opened_folder.h"
+// descriptor (files/save_in_opened_folder.h).
+#include "files/opened_folder.h"
 #include "store/job_lists.h"
 
 namespace kv {

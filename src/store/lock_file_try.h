@@ -4,7 +4,7 @@
 // which reaches other computers wherever the place lets anything cross.
 #include <string>
 
-#include "shared/file_variable.h"
+#include "files/file_variable.h"
 
 namespace kv {
 

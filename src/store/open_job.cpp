@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "shared/opened_folder.h"
+#include "files/opened_folder.h"
 #include "store/item_record_codec.h"
 #include "store/material_types.h"
 

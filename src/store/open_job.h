@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_variable.h"
+#include "hold/lock_file_hold.h"
 #include "shared/date_time.h"
-#include "shared/file_variable.h"
-#include "shared/lock_file_hold.h"
 #include "store/function_key_texts.h"
 #include "store/job_hold_lost.h"
 #include "store/job_save.h"

@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <utility>
 
+#include "files/atomic_file_save.h"
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
 #include "platform/file_system_facts.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
-#include "shared/atomic_file_save.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "store/job_paths.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared/opened_folder.h"
+#include "files/opened_folder.h"
 #include "store/data_tree.h"
 
 namespace kv {

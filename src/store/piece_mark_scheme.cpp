@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "shared/file_folder_ops.h"
-#include "shared/file_variable.h"
+#include "files/file_folder_ops.h"
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
+#include "files/save_in_system_folder.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/save_in_system_folder.h"
 #include "shared/string_routines.h"
 #include "store/ascii_letters.h"
 #include "store/job_paths.h"

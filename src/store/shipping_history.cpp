@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <limits>
 
-#include "shared/atomic_file_save.h"
+#include "files/atomic_file_save.h"
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
 #include "shared/date_time.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/job_paths.h"

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/file_variable.h"
+#include "files/file_variable.h"
 #include "store/open_job.h"
 #include "store/shipping_workspace.h"
 #include "store/store_types.h"

@@ -1,8 +1,8 @@
 #include "store/shipping_history_cells.h"
 
+#include "files/retrying_file_ops.h"
 #include "shared/ansi_codec.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 
 namespace kv {

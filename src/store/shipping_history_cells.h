@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared/file_variable.h"
+#include "files/file_variable.h"
 #include "store/shipping_history.h"
 #include "store/shipping_workspace.h"
 

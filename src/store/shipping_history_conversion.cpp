@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <memory>
 
-#include "shared/atomic_file_save.h"
-#include "shared/file_folder_ops.h"
-#include "shared/file_variable.h"
+#include "files/atomic_file_save.h"
+#include "files/file_folder_ops.h"
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/string_routines.h"
 #include "store/job_paths.h"
 #include "store/shipping_history.h"

@@ -5,10 +5,10 @@
 #include <optional>
 #include <utility>
 
+#include "files/opened_folder.h"
+#include "files/save_in_opened_folder.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
-#include "shared/save_in_opened_folder.h"
 #include "shared/string_routines.h"
 #include "store/data_tree.h"
 #include "store/job_paths.h"

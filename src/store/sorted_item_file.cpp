@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
+#include "files/retrying_file_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "store/item_file_words.h"
 #include "store/opened_job_folder.h"
 

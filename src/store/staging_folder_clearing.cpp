@@ -2,11 +2,11 @@
 
 #include <cerrno>
 
-#include "shared/call_failure.h"
-#include "shared/file_folder_ops.h"
+#include "files/call_failure.h"
+#include "files/file_folder_ops.h"
+#include "files/opened_folder.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
 #include "shared/random_mark.h"
 #include "store/folder_swap.h"
 #include "store/jobs_set_aside_record.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "files/atomic_file_save.h"
 #include "platform/posix_io.h"
-#include "shared/atomic_file_save.h"
 #include "store/job_paths.h"
 
 namespace kv {

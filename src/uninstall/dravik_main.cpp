@@ -7,8 +7,8 @@
 #include "shared/exception_message.h"
 #include "shared/forms/kv_application.h"
 #include "shared/forms/qt_user_messages.h"
-#include "shared/shared_startup.h"
 #include "shared/user_messages.h"
+#include "start/shared_startup.h"
 #include "uninstall/forms/system_removal_form.h"
 
 int main(int argc, char** argv) {

@@ -3,19 +3,19 @@
 #include <cerrno>
 #include <vector>
 
+#include "files/copy_into_opened_folder.h"
+#include "files/drives.h"
+#include "files/environment.h"
+#include "files/file_folder_ops.h"
+#include "files/opened_folder.h"
+#include "files/retry_policy.h"
+#include "files/retrying_file_ops.h"
+#include "hold/system_in_use.h"
 #include "platform/posix_io.h"
 #include "shared/blank_line.h"
-#include "shared/copy_into_opened_folder.h"
-#include "shared/drives.h"
-#include "shared/environment.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
-#include "shared/program_to_start.h"
-#include "shared/retry_policy.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/system_in_use.h"
 #include "shared/user_messages.h"
+#include "start/program_to_start.h"
 #include "uninstall/second_stage.h"
 
 namespace kv {

@@ -10,7 +10,7 @@
 // and the folder. The system folder is the folder of Remove's own program
 // file (a desktop entry's working folder is not reliable); the in-use test
 // is the system's in-use lock, with the server's refusals where the lock
-// stays on this computer (shared/system_in_use.h).
+// stays on this computer (hold/system_in_use.h).
 #include <string>
 
 #include "platform/posix_process.h"
@@ -57,7 +57,7 @@ TRemovalCheck CheckSystemMayBeRemoved(const std::string& location);
 // Copies location/Dravik.Exe into the user's private temporary folder
 // (GetUserTempFolder: this user's alone, never a link), under a name of its
 // own first and then as Dravik.Exe, runnable by the user alone. Only a
-// program safe to start is copied (shared/program_to_start.h: of root or
+// program safe to start is copied (start/program_to_start.h: of root or
 // the system's installer, and no other user may change it), and the copy is
 // made from the very file opened and judged, whatever its name names by
 // then. Returns the copy's path; empty after an error message that names

@@ -5,8 +5,8 @@
 #include "shared/exception_message.h"
 #include "shared/forms/kv_application.h"
 #include "shared/forms/qt_user_messages.h"
-#include "shared/shared_startup.h"
 #include "shared/user_messages.h"
+#include "start/shared_startup.h"
 #include "uninstall/first_stage.h"
 #include "uninstall/forms/uninstall_form.h"
 

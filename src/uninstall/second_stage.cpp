@@ -2,16 +2,16 @@
 
 #include <optional>
 
+#include "files/environment.h"
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
+#include "files/system_folder.h"
 #include "platform/file_system_facts.h"
 #include "platform/mount_table.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "shared/blank_line.h"
-#include "shared/environment.h"
-#include "shared/file_folder_ops.h"
-#include "shared/file_polling.h"
 #include "shared/kv_error.h"
-#include "shared/system_folder.h"
 #include "uninstall/first_stage.h"
 
 namespace kv {

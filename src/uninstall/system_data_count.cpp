@@ -3,9 +3,9 @@
 #include <cctype>
 #include <vector>
 
+#include "files/file_folder_ops.h"
+#include "files/file_variable.h"
 #include "shared/ansi_codec.h"
-#include "shared/file_folder_ops.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "store/job_lists.h"
 #include "uninstall/system_removal.h"

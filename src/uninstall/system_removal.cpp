@@ -4,24 +4,24 @@
 #include <optional>
 #include <set>
 
+#include "files/environment.h"
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
+#include "files/opened_folder.h"
+#include "files/system_folder.h"
+#include "hold/lock_file_hold.h"
+#include "hold/program_mutex.h"
+#include "hold/system_in_use.h"
+#include "hold/system_removal_hold.h"
 #include "platform/file_system_facts.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "shared/ansi_codec.h"
-#include "shared/app_state.h"
-#include "shared/background_copy.h"
-#include "shared/desktop_entries.h"
-#include "shared/environment.h"
-#include "shared/file_folder_ops.h"
-#include "shared/file_polling.h"
-#include "shared/installer_record.h"
 #include "shared/kv_error.h"
-#include "shared/lock_file_hold.h"
-#include "shared/opened_folder.h"
-#include "shared/program_mutex.h"
-#include "shared/system_folder.h"
-#include "shared/system_in_use.h"
-#include "shared/system_removal_hold.h"
+#include "start/app_state.h"
+#include "start/background_copy.h"
+#include "start/desktop_entries.h"
+#include "start/installer_record.h"
 #include "store/job_paths.h"
 #include "uninstall/first_stage.h"
 #include "uninstall/tree_removal.h"
@@ -29,7 +29,7 @@
 namespace kv {
 namespace {
 
-// Where the program location is kept (shared/app_state.h).
+// Where the program location is kept (start/app_state.h).
 constexpr const char* kMakerName = "Morvane";
 constexpr const char* kApplicationTitle = "Kelvatro";
 

@@ -10,11 +10,11 @@
 // releases' menu layout), the copies of the guide that the setup program
 // showed from the user's private folder, the file that keeps the program
 // location, the installer's key of the installation once the system it was
-// made for is gone (shared/installer_record.h), and last the system's own
+// made for is gone (start/installer_record.h), and last the system's own
 // folders of the user that are left empty.
 //
 // Only those names are removed. Everything in the system folder is reached
-// through the folder the removal opened (shared/opened_folder.h),
+// through the folder the removal opened (files/opened_folder.h),
 // and a link among them is removed itself and never followed, so nothing
 // outside the system is touched through one, nor through a link another
 // member puts at the folder's name while the removal runs: once the name no
@@ -52,7 +52,7 @@ struct TRemovalTargets {
   std::vector<std::string> EmptyFolders;
 };
 
-// The default-named entries of shared/desktop_entries.h, the location file
+// The default-named entries of start/desktop_entries.h, the location file
 // and the private folders of this user.
 TRemovalTargets DefaultRemovalTargets();
 
@@ -78,7 +78,7 @@ struct TRemoverOfSystem {
   TRemover Role = TRemover::Installer;
   // The installer by name; empty where it is not known.
   std::string Installer;
-  // The remover's own key of the installation (shared/installer_record.h),
+  // The remover's own key of the installation (start/installer_record.h),
   // which goes with the system it was made for; empty when the remover
   // holds none.
   std::string InstallerKeyFile;
@@ -140,7 +140,7 @@ struct TRemovalReport {
 
 // folder is a checked system folder (uninstall/second_stage.h). The removal
 // holds the system from its last look at whether it is in use to its end
-// (shared/system_removal_hold.h): in use then, or the hold not to be had,
+// (hold/system_removal_hold.h): in use then, or the hold not to be had,
 // nothing is removed. A subfolder
 // goes as far as it can: what one user may not delete (another's folder)
 // stays, everything else goes. When the folder stays, the report names what

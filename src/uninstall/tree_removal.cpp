@@ -3,14 +3,14 @@
 #include <cerrno>
 #include <functional>
 
+#include "files/file_polling.h"
+#include "files/retry_policy.h"
+#include "files/retrying_file_ops.h"
+#include "files/share_mode.h"
 #include "platform/posix_io.h"
-#include "shared/file_polling.h"
 #include "shared/kv_error.h"
 #include "shared/pending_messages.h"
-#include "shared/retry_policy.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
-#include "shared/share_mode.h"
 
 namespace kv {
 namespace {

@@ -13,8 +13,8 @@
 #include <filesystem>
 
 #include "exchange/forms/import_error_summary_form.h"
-#include "shared/app_state.h"
 #include "shared/clock.h"
+#include "start/app_state.h"
 #include "support/fake_sleeper.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"

@@ -8,8 +8,8 @@
 
 #include <functional>
 
-#include "shared/file_folder_ops.h"
-#include "shared/program_mutex.h"
+#include "files/file_folder_ops.h"
+#include "hold/program_mutex.h"
 #include "support/fake_sleeper.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"

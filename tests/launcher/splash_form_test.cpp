@@ -10,8 +10,8 @@
 #include <QFont>
 #include <cerrno>
 
+#include "hold/system_in_use.h"
 #include "platform/posix_environment.h"
-#include "shared/system_in_use.h"
 #include "support/fake_sleeper.h"
 #include "support/form_text_fit.h"
 #include "support/scripted_user_messages.h"

@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "files/file_folder_ops.h"
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
 #include "processing/forms/price_job_items_form.h"
-#include "shared/file_folder_ops.h"
 #include "store/job_paths.h"
 
 namespace kv::test {

@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 
+#include "files/file_folder_ops.h"
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
-#include "shared/file_folder_ops.h"
 #include "support/required_tools.h"
 
 namespace kv::test {

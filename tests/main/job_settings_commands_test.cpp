@@ -11,11 +11,11 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include "files/file_folder_ops.h"
 #include "main/default_sequence_form.h"
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
 #include "store/default_grades.h"
 #include "store/job_paths.h"
 #include "store/material_types.h"

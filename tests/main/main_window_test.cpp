@@ -9,12 +9,12 @@
 #include <QTest>
 #include <filesystem>
 
+#include "files/retrying_file_ops.h"
+#include "files/share_mode.h"
+#include "hold/program_mutex.h"
 #include "main/main_window_fixture.h"
 #include "main/material_list_model.h"
 #include "shared/ansi_codec.h"
-#include "shared/program_mutex.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/share_mode.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_hold_lost.h"
 #include "store/piece_mark_scheme.h"

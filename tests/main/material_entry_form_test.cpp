@@ -15,12 +15,12 @@
 #include <filesystem>
 #include <functional>
 
+#include "files/retrying_file_ops.h"
 #include "main/function_keys_form.h"
 #include "main/main_window_fixture.h"
 #include "main/material_entry_layouts.h"
 #include "main/material_list_model.h"
 #include "shared/forms/qt_text.h"
-#include "shared/retrying_file_ops.h"
 #include "store/function_key_texts.h"
 #include "store/item_errors.h"
 #include "store/new_material_item.h"

@@ -11,11 +11,11 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "files/drives.h"
+#include "files/environment.h"
+#include "files/file_folder_ops.h"
 #include "platform/posix_io.h"
-#include "shared/app_state.h"
-#include "shared/drives.h"
-#include "shared/environment.h"
-#include "shared/file_folder_ops.h"
+#include "start/app_state.h"
 #include "support/required_tools.h"
 #include "support/run_as_nobody.h"
 #include "support/scripted_user_messages.h"

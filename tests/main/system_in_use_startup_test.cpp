@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "hold/system_in_use.h"
 #include "main/main_window_fixture.h"
 #include "platform/posix_environment.h"
-#include "shared/system_in_use.h"
 
 namespace kv::test {
 namespace {

@@ -18,8 +18,8 @@
 
 #include "main/development_system_folder.h"
 #include "main/form_timing.h"
-#include "shared/app_state.h"
-#include "shared/shared_startup.h"
+#include "start/app_state.h"
+#include "start/shared_startup.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "support/event_loop_wait.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "files/opened_folder.h"
 #include "maintenance/folder_archive.h"
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
 #include "support/fake_sleeper.h"
 #include "support/temp_folder.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "files/file_variable.h"
+#include "files/share_locks.h"
 #include "shared/file_error_messages.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
-#include "shared/share_locks.h"
 #include "store/job_list_name.h"
 #include "store/job_locks.h"
 #include "store/job_opening.h"

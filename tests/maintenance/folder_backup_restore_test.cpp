@@ -18,13 +18,13 @@
 #include <sstream>
 #include <vector>
 
+#include "files/file_variable.h"
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_restore.h"
 #include "maintenance/forms/folder_backup_dialogs.h"
 #include "maintenance/forms/folder_restore_dialogs.h"
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "store/folder_restore_lock.h"
 #include "store/folder_swap_record.h"

@@ -17,9 +17,9 @@
 #include <utility>
 
 #include "backup_saves.h"
+#include "files/atomic_file_save.h"
+#include "files/retry_policy.h"
 #include "platform/posix_io.h"
-#include "shared/atomic_file_save.h"
-#include "shared/retry_policy.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"

@@ -30,16 +30,16 @@
 #include <thread>
 #include <vector>
 
+#include "hold/hold_timing.h"
+#include "hold/lease_keeper.h"
+#include "hold/lock_file_hold.h"
 #include "maintenance/folder_restore.h"
 #include "maintenance/folder_upgrade.h"
 #include "maintenance/folder_upgrade_swap.h"
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
-#include "shared/hold_timing.h"
 #include "shared/kv_error.h"
-#include "shared/lease_keeper.h"
-#include "shared/lock_file_hold.h"
 #include "store/folder_restore_lock.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"

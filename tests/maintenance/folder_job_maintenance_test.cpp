@@ -11,12 +11,12 @@
 #include <functional>
 #include <utility>
 
+#include "files/file_variable.h"
 #include "maintenance/folder_maintenance.h"
 #include "maintenance/forms/job_maintenance_forms.h"
 #include "maintenance/job_maintenance.h"
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/user_messages.h"
 #include "store/job_lists.h"

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "files/retry_policy.h"
+#include "files/retrying_file_ops.h"
 #include "maintenance/folder_archive.h"
 #include "maintenance/folder_restore.h"
 #include "maintenance/folder_upgrade_swap.h"
@@ -17,8 +19,6 @@
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
-#include "shared/retrying_file_ops.h"
 #include "store/folder_swap_record.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
 #include "maintenance/folder_maintenance.h"
 #include "maintenance/job_maintenance.h"
 #include "platform/posix_io.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/user_messages.h"
 #include "store/data_tree.h"
 #include "store/folder_restore_lock.h"

@@ -22,14 +22,14 @@
 #include <vector>
 
 #include "dialog_opening.h"
+#include "files/atomic_file_save.h"
+#include "files/retry_policy.h"
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_restore.h"
 #include "open_job_loops.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
-#include "shared/atomic_file_save.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
 #include "store/folder_swap.h"
 #include "store/folder_swap_record.h"
 #include "support/fake_sleeper.h"

@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "files/retry_policy.h"
 #include "maintenance/folder_restore.h"
 #include "open_job_loops.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "restore_race_steps.h"
-#include "shared/retry_policy.h"
 #include "staged_dialog_openings.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"

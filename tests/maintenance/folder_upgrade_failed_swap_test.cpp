@@ -10,12 +10,12 @@
 #include <functional>
 #include <string>
 
+#include "files/retry_policy.h"
 #include "maintenance/folder_upgrade_swap.h"
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
 #include "store/folder_restore_lock.h"
 #include "support/fake_sleeper.h"
 #include "support/stat_fault_sweep.h"

@@ -23,13 +23,13 @@
 #include <thread>
 #include <vector>
 
+#include "files/retry_policy.h"
 #include "maintenance/folder_upgrade_swap.h"
 #include "open_job_loops.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "restore_race_steps.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
 #include "staged_dialog_openings.h"
 #include "store/folder_restore_lock.h"
 #include "store/job_files.h"

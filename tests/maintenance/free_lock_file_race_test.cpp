@@ -20,12 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "files/retry_policy.h"
 #include "maintenance/folder_restore.h"
 #include "open_job_loops.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "restore_race_steps.h"
-#include "shared/retry_policy.h"
 #include "shared/user_messages.h"
 #include "store/folder_restore_lock.h"
 #include "store/job_paths.h"

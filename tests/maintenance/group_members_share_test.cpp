@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "files/file_variable.h"
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_upgrade.h"
 #include "maintenance/new_system_folder.h"
 #include "old_folder_fixture.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_variable.h"
 #include "store/folder_restore_lock.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"

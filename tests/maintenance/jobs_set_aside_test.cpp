@@ -15,10 +15,10 @@
 #include <filesystem>
 #include <string>
 
+#include "files/opened_folder.h"
 #include "maintenance/folder_upgrade_swap.h"
 #include "old_folder_fixture.h"
 #include "platform/posix_io.h"
-#include "shared/opened_folder.h"
 #include "store/data_tree.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"

@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "files/file_folder_ops.h"
+#include "files/system_folder.h"
 #include "processing/price_unit_routines.h"
-#include "shared/file_folder_ops.h"
-#include "shared/system_folder.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/piece_mark_scheme.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_variable.h"
 #include "maintenance/folder_backup.h"
-#include "shared/file_variable.h"
 #include "store/folder_restore_lock.h"
 #include "store/job_lists.h"
 #include "store/job_locks.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "files/retrying_file_ops.h"
+#include "files/share_locks.h"
 #include "maintenance/folder_restore.h"
 #include "maintenance/restorable_folder_fixture.h"
 #include "platform/posix_io.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/share_locks.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "support/call_reaches_file.h"

@@ -4,8 +4,8 @@
 // an opening's lock file is still the one the folder names.
 #include <string>
 
+#include "files/file_variable.h"
 #include "platform/posix_io.h"
-#include "shared/file_variable.h"
 
 namespace kv::test {
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "dialog_opening.h"
+#include "files/file_variable.h"
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "restore_race_steps.h"
-#include "shared/file_variable.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
 #include "platform/posix_io.h"
 #include "processing/sorting_fixtures.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "store/helpers/open_job_slots.h"
 #include "store/job_files.h"
 #include "store/job_hold_lost.h"

@@ -5,10 +5,10 @@
 #include <QStatusBar>
 #include <filesystem>
 
+#include "files/file_folder_ops.h"
 #include "nesting/buy_list_options.h"
 #include "nesting/forms/buy_list_generator_form.h"
 #include "nesting/length_nest_files.h"
-#include "shared/file_folder_ops.h"
 #include "store/data_tree.h"
 #include "store/job_files.h"
 #include "store/job_locks.h"

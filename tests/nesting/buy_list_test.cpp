@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 
+#include "files/file_folder_ops.h"
 #include "nesting/buy_list_files.h"
 #include "nesting/buy_list_generator.h"
 #include "nesting/buy_list_options.h"
@@ -13,7 +14,6 @@
 #include "nesting/plate_nesting_files.h"
 #include "platform/posix_io.h"
 #include "processing/sorting_engine.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "store/data_tree.h"

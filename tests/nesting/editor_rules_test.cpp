@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
+#include "files/file_folder_ops.h"
 #include "nesting/length_values_editing.h"
 #include "nesting/nesting_shop_limits.h"
 #include "nesting/plate_default_grades.h"
 #include "nesting/shearing_thresholds_entry.h"
-#include "shared/file_folder_ops.h"
 #include "store/default_grades.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"

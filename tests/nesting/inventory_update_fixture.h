@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_folder_ops.h"
 #include "nesting/length_nest_files.h"
-#include "shared/file_folder_ops.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_files.h"
 #include "store/job_paths.h"

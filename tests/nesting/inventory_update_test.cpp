@@ -10,11 +10,11 @@
 #include <functional>
 #include <map>
 
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
 #include "nesting/inventory_update_fixture.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "store/item_files.h"
 #include "store/item_record_codec.h"
 #include "store/job_files.h"

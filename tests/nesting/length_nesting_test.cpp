@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "files/file_folder_ops.h"
 #include "nesting/length_nesting_input.h"
-#include "shared/file_folder_ops.h"
 #include "store/item_files.h"
 #include "store/job_paths.h"
 #include "store/sorted_item_file.h"

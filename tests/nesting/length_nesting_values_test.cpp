@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "files/file_folder_ops.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"

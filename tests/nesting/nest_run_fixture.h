@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "files/file_folder_ops.h"
 #include "nesting/length_nesting_values.h"
 #include "nesting/plate_nesting_values.h"
 #include "processing/sorting_engine.h"
 #include "processing/sorting_fixtures.h"
-#include "shared/file_folder_ops.h"
 #include "store/job_files.h"
 #include "store/job_paths.h"
 #include "support/temp_folder.h"

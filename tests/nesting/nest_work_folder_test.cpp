@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "shared/environment.h"
+#include "files/environment.h"
 #include "shared/kv_error.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"

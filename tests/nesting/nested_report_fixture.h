@@ -5,13 +5,13 @@
 // temporary folder when they differ, for review).
 #include <gtest/gtest.h>
 
+#include "files/file_folder_ops.h"
 #include "nesting/nested_list_report.h"
 #include "nesting/plate_nesting_files.h"
 #include "nesting/plate_nesting_report.h"
 #include "processing/sorting_fixtures.h"
 #include "reports/print_codes.h"
 #include "reports/print_file_bytes.h"
-#include "shared/file_folder_ops.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
 #include "support/temp_folder.h"

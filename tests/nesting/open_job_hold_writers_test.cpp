@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
 #include "nesting/forms/nest_material_form.h"
 #include "nesting/forms/nesting_engine_form.h"
 #include "nesting/forms/plate_nesting_values_form.h"
 #include "nesting/nest_run_fixture.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_variable.h"
 #include "shared/forms/queued_call.h"
-#include "shared/retrying_file_ops.h"
 #include "store/job_hold_lost.h"
 #include "store/job_locks.h"
 #include "store/open_job.h"

@@ -9,10 +9,10 @@
 #include <set>
 #include <thread>
 
+#include "files/file_folder_ops.h"
 #include "nesting/plate_stock_area_bound.h"
 #include "plate_layout_checker.h"
 #include "plate_nesting_fixture.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "store/item_files.h"
 #include "store/job_files.h"

@@ -26,8 +26,8 @@
 #include <filesystem>
 #include <tuple>
 
-#include "shared/app_state.h"
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
+#include "start/app_state.h"
 #include "store/job_paths.h"
 #include "store/material_item.h"
 #include "support/fake_sleeper.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
 #include "store/job_paths.h"
 #include "support/error_message_of.h"
 #include "support/temp_folder.h"

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <filesystem>
 
+#include "files/file_folder_ops.h"
+#include "files/share_mode.h"
 #include "nesting/forms/length_nesting_values_forms.h"
 #include "nesting/forms/plate_default_grades_form.h"
 #include "nesting/forms/shearing_thresholds_form.h"
@@ -24,10 +26,8 @@
 #include "nesting/length_values_editing.h"
 #include "nesting/plate_values_editing.h"
 #include "nesting/shearing_thresholds_entry.h"
-#include "shared/app_state.h"
-#include "shared/file_folder_ops.h"
 #include "shared/forms/choose_paste_method_form.h"
-#include "shared/share_mode.h"
+#include "start/app_state.h"
 #include "store/default_grades.h"
 #include "store/job_paths.h"
 #include "store/material_item.h"

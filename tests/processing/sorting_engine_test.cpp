@@ -11,11 +11,11 @@
 #include <map>
 #include <random>
 
+#include "files/file_folder_ops.h"
 #include "platform/posix_io.h"
 #include "processing/piece_mark_sort.h"
 #include "processing/size_sort.h"
 #include "processing/sorting_fixtures.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/scope_exit.h"
 #include "store/item_record_codec.h"

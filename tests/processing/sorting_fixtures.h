@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
 #include "store/data_tree.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"

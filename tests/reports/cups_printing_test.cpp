@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 
+#include "files/file_folder_ops.h"
 #include "private_print_server.h"
 #include "reports/forms/print_job.h"
 #include "reports/forms/qt_printer_backend.h"
@@ -28,7 +29,6 @@
 #include "reports/print_codes.h"
 #include "reports/print_file.h"
 #include "reports/print_writers.h"
-#include "shared/file_folder_ops.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"

@@ -8,10 +8,10 @@
 
 #include <cerrno>
 
+#include "files/file_folder_ops.h"
 #include "platform/posix_io.h"
 #include "print_file_bytes.h"
 #include "reports/print_writers.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "support/fake_sleeper.h"
 #include "support/scoped_environment.h"

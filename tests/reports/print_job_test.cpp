@@ -16,6 +16,7 @@
 #include <QTextEdit>
 
 #include "fake_printer_backend.h"
+#include "files/file_folder_ops.h"
 #include "reports/forms/font_selection_form.h"
 #include "reports/forms/pdf_renderer.h"
 #include "reports/forms/preview_form.h"
@@ -28,7 +29,6 @@
 #include "reports/print_writers.h"
 #include "reports/printer_control.h"
 #include "reports/text_file_renderer.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "support/fake_sleeper.h"
 #include "support/scripted_user_messages.h"

@@ -15,13 +15,13 @@
 #include <string>
 
 #include "fake_printer_backend.h"
+#include "files/file_folder_ops.h"
 #include "platform/posix_io.h"
 #include "reports/forms/pdf_renderer.h"
 #include "reports/forms/printer_renderer.h"
 #include "reports/forms/report_fonts.h"
 #include "reports/print_code_parser.h"
 #include "reports/print_codes.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "support/fake_sleeper.h"
 #include "support/file_modes.h"

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "reports/printout_info.h"
-#include "shared/app_state.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "shared/scope_exit.h"
+#include "start/app_state.h"
 #include "store/job_paths.h"
 #include "support/job_folder_last_look_watch.h"
 #include "support/members_link_at_every_call.h"

@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <map>
 
+#include "files/file_folder_ops.h"
 #include "platform/posix_io.h"
 #include "reports/default_printout_font.h"
 #include "reports/printout_info_upgrade.h"
-#include "shared/app_state.h"
 #include "shared/clock.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
+#include "start/app_state.h"
 #include "store/job_paths.h"
 #include "store/open_job.h"
 #include "store/shipping_history_conversion.h"

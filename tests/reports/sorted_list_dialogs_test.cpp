@@ -14,12 +14,12 @@
 #include <filesystem>
 
 #include "fake_printer_backend.h"
+#include "files/file_folder_ops.h"
 #include "processing/price_unit_routines.h"
 #include "processing/sorting_engine.h"
 #include "processing/sorting_fixtures.h"
 #include "reports/raw_label_output.h"
 #include "reports/text_file_renderer.h"
-#include "shared/file_folder_ops.h"
 #include "store/job_files.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"

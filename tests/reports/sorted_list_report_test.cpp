@@ -9,12 +9,12 @@
 
 #include <algorithm>
 
+#include "files/file_folder_ops.h"
 #include "processing/price_unit_routines.h"
 #include "processing/sorting_engine.h"
 #include "processing/sorting_fixtures.h"
 #include "reports/print_codes.h"
 #include "reports/print_file_bytes.h"
-#include "shared/file_folder_ops.h"
 #include "store/job_paths.h"
 #include "store/sorted_item_file.h"
 #include "support/fake_sleeper.h"

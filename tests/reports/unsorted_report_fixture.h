@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_folder_ops.h"
 #include "processing/price_unit_routines.h"
 #include "reports/print_code_parser.h"
 #include "reports/printout_info.h"
 #include "reports/unsorted_report.h"
-#include "shared/file_folder_ops.h"
 #include "store/data_tree.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"

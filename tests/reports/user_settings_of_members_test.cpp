@@ -17,12 +17,12 @@
 #include <functional>
 #include <string>
 
+#include "files/user_settings_folder.h"
 #include "reports/default_printout_font.h"
 #include "reports/printer_settings_file.h"
-#include "shared/app_state.h"
 #include "shared/kv_error.h"
 #include "shared/scope_exit.h"
-#include "shared/user_settings_folder.h"
+#include "start/app_state.h"
 #include "support/members_link_at_every_call.h"
 #include "support/required_tools.h"
 #include "support/run_held_at_hand_over.h"

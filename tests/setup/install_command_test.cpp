@@ -14,13 +14,13 @@
 #include <functional>
 #include <memory>
 
+#include "files/environment.h"
+#include "hold/system_in_use.h"
+#include "hold/system_removal_hold.h"
 #include "platform/posix_io.h"
 #include "setup/installation_fixture.h"
-#include "shared/environment.h"
 #include "shared/scope_exit.h"
-#include "shared/startup_checks.h"
-#include "shared/system_in_use.h"
-#include "shared/system_removal_hold.h"
+#include "start/startup_checks.h"
 #include "store/job_paths.h"
 #include "support/bindfs_mount.h"
 #include "support/required_tools.h"

@@ -19,10 +19,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "files/environment.h"
+#include "files/system_folder.h"
 #include "setup/installation_fixture.h"
 #include "setup/unattended_installation.h"
-#include "shared/environment.h"
-#include "shared/system_folder.h"
 #include "store/forms/site_information_fields.h"
 #include "store/site_info.h"
 #include "support/bindfs_mount.h"

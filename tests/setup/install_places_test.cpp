@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "files/file_folder_ops.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
 #include "shared/scope_exit.h"
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"

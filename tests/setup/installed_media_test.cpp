@@ -15,16 +15,16 @@
 #include <filesystem>
 #include <thread>
 
+#include "files/drives.h"
+#include "files/environment.h"
+#include "files/file_folder_ops.h"
+#include "files/system_folder.h"
+#include "hold/system_in_use.h"
 #include "nesting/length_nesting_values.h"
 #include "platform/group_access.h"
 #include "setup/installation_fixture.h"
 #include "setup/media_payload.h"
-#include "shared/app_state.h"
-#include "shared/drives.h"
-#include "shared/environment.h"
-#include "shared/file_folder_ops.h"
-#include "shared/system_folder.h"
-#include "shared/system_in_use.h"
+#include "start/app_state.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "support/required_tools.h"

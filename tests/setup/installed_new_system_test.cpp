@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "shared/installer_record.h"
-#include "shared/system_folder.h"
+#include "files/system_folder.h"
+#include "start/installer_record.h"
 #include "support/required_tools.h"
 #include "support/scoped_environment.h"
 #include "support/shop_users.h"

@@ -7,13 +7,13 @@
 
 #include <map>
 
+#include "files/file_folder_ops.h"
+#include "files/system_folder.h"
 #include "maintenance/new_system_folder.h"
 #include "processing/price_list_matching.h"
 #include "setup/installation_fixture.h"
 #include "setup/shortcuts.h"
 #include "setup/system_files_installation.h"
-#include "shared/file_folder_ops.h"
-#include "shared/system_folder.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/job_save.h"

@@ -17,8 +17,8 @@
 #include <tuple>
 #include <vector>
 
+#include "hold/system_in_use.h"
 #include "setup/installation_fixture.h"
-#include "shared/system_in_use.h"
 #include "support/bindfs_mount.h"
 #include "support/file_modes.h"
 #include "support/required_tools.h"

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <map>
 
+#include "files/file_folder_ops.h"
 #include "maintenance/old_folder_fixture.h"
 #include "setup/installation_fixture.h"
-#include "shared/file_folder_ops.h"
 #include "store/data_tree.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
@@ -30,7 +30,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 // its path below it.
 using FolderTree = std::map<std::string, std::string>;
 // The temporary file of a save that a kill cut short (.Directry.~1a7f2f00.tmp),
-// which the next save of that file removes (shared/atomic_file_save.h).
+// which the next save of that file removes (files/atomic_file_save.h).
 bool IsTemporaryOfASave(const std::string& path) {
   const std::string name = std::filesystem::path(path).filename().string();
   return name.size() > 14 && name[0] == '.' && name.ends_with(".tmp") && name[name.size() - 13] == '~';

@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "shared/system_folder.h"
+#include "files/system_folder.h"
 #include "support/kill_at_call.h"
 
 namespace kv::test {

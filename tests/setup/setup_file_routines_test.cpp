@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "files/opened_folder.h"
 #include "platform/posix_io.h"
-#include "shared/app_state.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
+#include "start/app_state.h"
 #include "support/fake_sleeper.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"

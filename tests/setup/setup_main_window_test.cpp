@@ -11,9 +11,9 @@
 
 #include "setup/installation_fixture.h"
 #include "setup/installation_source.h"
-#include "shared/app_state.h"
-#include "shared/forms/display_styles.h"
-#include "shared/forms/documents.h"
+#include "start/app_state.h"
+#include "start/forms/display_styles.h"
+#include "start/forms/documents.h"
 #include "support/required_tools.h"
 #include "support/run_as_nobody.h"
 #include "support/scoped_environment.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "setup/install_command.h"
-#include "shared/desktop_entries.h"
+#include "start/desktop_entries.h"
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"
 #include "support/scoped_environment.h"

@@ -25,6 +25,9 @@
 #include <memory>
 #include <sstream>
 
+#include "files/environment.h"
+#include "files/file_folder_ops.h"
+#include "files/system_folder.h"
 #include "maintenance/folder_restore.h"
 #include "maintenance/folder_upgrade_swap.h"
 #include "maintenance/old_folder_fixture.h"
@@ -39,9 +42,6 @@
 #include "setup/system_folder_permissions.h"
 #include "setup/system_version_probe.h"
 #include "setup/unattended_installation.h"
-#include "shared/environment.h"
-#include "shared/file_folder_ops.h"
-#include "shared/system_folder.h"
 #include "store/data_tree.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_lists.h"

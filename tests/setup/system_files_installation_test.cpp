@@ -10,16 +10,16 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "files/file_folder_ops.h"
+#include "files/opened_folder.h"
+#include "files/system_folder.h"
 #include "maintenance/folder_archive.h"
 #include "maintenance/old_folder_fixture.h"
 #include "platform/posix_io.h"
 #include "setup/installation_fixture.h"
-#include "shared/background_copy.h"
-#include "shared/file_folder_ops.h"
-#include "shared/installer_record.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
-#include "shared/system_folder.h"
+#include "start/background_copy.h"
+#include "start/installer_record.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
 #include "support/scoped_environment.h"

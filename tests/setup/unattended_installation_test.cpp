@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_folder_ops.h"
+#include "files/system_folder.h"
 #include "platform/posix_io.h"
 #include "setup/installation_fixture.h"
 #include "setup/second_installation_meanwhile.h"
-#include "shared/file_folder_ops.h"
-#include "shared/installer_record.h"
-#include "shared/system_folder.h"
+#include "start/installer_record.h"
 #include "store/job_paths.h"
 #include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"

@@ -6,10 +6,10 @@
 
 #include <ctime>
 
+#include "files/system_folder.h"
 #include "maintenance/folder_restore.h"
 #include "maintenance/new_system_folder.h"
 #include "setup/whole_system_backup.h"
-#include "shared/system_folder.h"
 
 namespace kv::test {
 namespace {

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
+#include "hold/system_in_use.h"
+#include "hold/system_removal_hold.h"
 #include "platform/posix_io.h"
 #include "setup/forms/whole_system_backup_dialogs.h"
-#include "shared/file_variable.h"
 #include "shared/number_text.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/system_in_use.h"
-#include "shared/system_removal_hold.h"
 #include "store/folder_restore_lock.h"
 #include "store/folder_swap_record.h"
 #include "store/job_lists.h"

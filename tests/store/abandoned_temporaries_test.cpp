@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
 #include "platform/posix_io.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "store/data_tree.h"
 #include "store/helpers/data_root_writes.h"
 #include "store/job_lists.h"

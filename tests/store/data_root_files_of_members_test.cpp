@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "shared/file_variable.h"
+#include "files/file_variable.h"
+#include "files/opened_folder.h"
+#include "files/retrying_file_ops.h"
+#include "files/system_folder.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/system_folder.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
 #include "store/site_info.h"

@@ -11,11 +11,11 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
+#include "files/share_locks.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/share_locks.h"
 #include "store/forms/folder_combo_box.h"
 #include "store/job_lists.h"
 #include "store/job_locks.h"

@@ -22,15 +22,15 @@
 #include <utility>
 #include <vector>
 
+#include "files/atomic_file_save.h"
+#include "files/file_variable.h"
+#include "files/opened_folder.h"
+#include "files/retry_policy.h"
+#include "files/retrying_file_ops.h"
+#include "hold/lock_file_hold.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
-#include "shared/atomic_file_save.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
-#include "shared/lock_file_hold.h"
-#include "shared/opened_folder.h"
-#include "shared/retry_policy.h"
-#include "shared/retrying_file_ops.h"
 #include "store/data_tree.h"
 #include "store/folder_restore_lock.h"
 #include "store/folder_swap_record.h"

@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <functional>
 
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
 #include "material_item_printer.h"
 #include "platform/posix_io.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "store/item_file_count.h"
 #include "store/item_record_codec.h"
 #include "store/job_paths.h"

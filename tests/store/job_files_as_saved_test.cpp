@@ -21,11 +21,11 @@
 #include <utility>
 #include <vector>
 
+#include "files/retry_policy.h"
 #include "platform/folder_name_changes.h"
 #include "platform/posix_io.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
 #include "shared/scope_exit.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_files.h"

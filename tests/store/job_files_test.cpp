@@ -9,11 +9,11 @@
 #include <functional>
 #include <set>
 
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
+#include "files/share_locks.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/share_locks.h"
 #include "store/data_tree.h"
 #include "store/job_paths.h"
 #include "store/material_types.h"

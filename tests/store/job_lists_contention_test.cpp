@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
 #include "store/data_tree.h"
 #include "store/job_lists.h"
 #include "support/fake_sleeper.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "files/file_folder_ops.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
 #include "store/data_tree.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <utility>
 
+#include "files/file_folder_ops.h"
+#include "files/share_mode.h"
+#include "hold/lock_file_hold.h"
+#include "hold/system_in_use.h"
 #include "maintenance/dialog_opening.h"
-#include "shared/file_folder_ops.h"
-#include "shared/lock_file_hold.h"
-#include "shared/share_mode.h"
-#include "shared/system_in_use.h"
 #include "store/data_tree.h"
 #include "store/job_files.h"
 #include "store/job_locks.h"

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_folder_ops.h"
+#include "files/retry_policy.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
-#include "shared/retry_policy.h"
 #include "store/data_tree.h"
 #include "store/folder_restore_lock.h"
 #include "store/job_paths.h"

@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <string>
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
 #include "store/data_tree.h"
 #include "store/job_files.h"
 #include "store/job_locks.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "files/retrying_file_ops.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
 #include "store/function_key_texts.h"
 #include "store/helpers/store_fixtures.h"

@@ -15,8 +15,8 @@
 #include <map>
 #include <string>
 
+#include "files/file_folder_ops.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
 #include "shared/scope_exit.h"
 #include "store/data_tree.h"
 #include "store/helpers/store_fixtures.h"

@@ -11,8 +11,8 @@
 #include <iostream>
 #include <map>
 
+#include "files/file_folder_ops.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "store/data_tree.h"
 #include "store/helpers/store_fixtures.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "files/file_folder_ops.h"
+#include "files/retrying_file_ops.h"
 #include "shared/clock.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/scope_exit.h"
 #include "store/data_tree.h"
 #include "store/helpers/store_fixtures.h"

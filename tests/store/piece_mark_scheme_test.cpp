@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"

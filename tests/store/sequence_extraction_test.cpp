@@ -7,7 +7,7 @@
 
 #include <map>
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
 #include "store/data_tree.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_files.h"

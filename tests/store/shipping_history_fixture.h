@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
 #include "store/job_paths.h"
 #include "store/open_job.h"
 #include "store/shipping_history.h"

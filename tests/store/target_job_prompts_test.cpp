@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <string>
 
-#include "shared/app_state.h"
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
+#include "start/app_state.h"
 #include "store/data_tree.h"
 #include "store/forms/buy_list_information_form.h"
 #include "store/job_locks.h"

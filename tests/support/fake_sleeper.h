@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "shared/retry_policy.h"
+#include "files/retry_policy.h"
 
 namespace kv::test {
 

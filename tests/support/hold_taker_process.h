@@ -12,11 +12,11 @@
 #include <QStringList>
 #include <string>
 
+#include "files/retry_policy.h"
+#include "files/retrying_file_ops.h"
+#include "files/share_mode.h"
+#include "hold/lock_file_hold.h"
 #include "shared/kv_error.h"
-#include "shared/lock_file_hold.h"
-#include "shared/retry_policy.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/share_mode.h"
 
 namespace kv::test {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shared/file_folder_ops.h"
-#include "shared/file_polling.h"
+#include "files/file_folder_ops.h"
+#include "files/file_polling.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {

@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "files/retry_policy.h"
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
 #include "shared/user_messages.h"
 #include "support/hand_over_point.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "shared/hold_timing.h"
+#include "hold/hold_timing.h"
 #include "support/scoped_environment.h"
 
 namespace kv::test {

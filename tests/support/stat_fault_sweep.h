@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/atomic_file_save.h"
 #include "platform/posix_io.h"
-#include "shared/atomic_file_save.h"
 #include "shared/kv_error.h"
 #include "support/temp_folder.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Waits until a folder counts as still (shared/still_folder.h): its last
+// Waits until a folder counts as still (files/still_folder.h): its last
 // change two steps of the file system's clock old, some milliseconds on a
 // local disk. The clock the place stamps times with is the machine's, which
 // no test can move, so this wait is real; it gives up after two seconds
@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "shared/still_folder.h"
+#include "files/still_folder.h"
 
 namespace kv::test {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "shared/app_state.h"
+#include "start/app_state.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {

@@ -19,13 +19,13 @@
 #include <set>
 #include <string>
 
+#include "files/drives.h"
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
+#include "hold/system_in_use.h"
+#include "hold/system_removal_hold.h"
 #include "platform/posix_io.h"
 #include "platform/posix_process.h"
-#include "shared/drives.h"
-#include "shared/file_variable.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/system_in_use.h"
-#include "shared/system_removal_hold.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"

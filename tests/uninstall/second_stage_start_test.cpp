@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "files/environment.h"
 #include "platform/posix_io.h"
 #include "platform/posix_process.h"
 #include "shared/blank_line.h"
-#include "shared/environment.h"
 #include "support/bindfs_mount.h"
 #include "support/fake_sleeper.h"
 #include "support/required_tools.h"

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "files/environment.h"
+#include "hold/server_clock.h"
+#include "hold/system_in_use.h"
+#include "hold/system_removal_hold.h"
 #include "platform/posix_io.h"
-#include "shared/environment.h"
-#include "shared/server_clock.h"
-#include "shared/startup_checks.h"
-#include "shared/system_in_use.h"
-#include "shared/system_removal_hold.h"
+#include "start/startup_checks.h"
 #include "support/scripted_user_messages.h"
 #include "uninstall/system_removal.h"
 

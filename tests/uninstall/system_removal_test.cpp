@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_folder_ops.h"
+#include "files/system_folder.h"
+#include "hold/system_in_use.h"
+#include "hold/system_removal_hold.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/system_folder.h"
-#include "shared/system_in_use.h"
-#include "shared/system_removal_hold.h"
 #include "store/job_paths.h"
 #include "support/required_tools.h"
 #include "support/stat_fault_sweep.h"

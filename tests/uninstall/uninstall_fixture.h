@@ -11,10 +11,10 @@
 
 #include <QProcess>
 
-#include "shared/app_state.h"
-#include "shared/desktop_entries.h"
-#include "shared/environment.h"
-#include "shared/program_mutex.h"
+#include "files/environment.h"
+#include "hold/program_mutex.h"
+#include "start/app_state.h"
+#include "start/desktop_entries.h"
 #include "support/fake_sleeper.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "files/drives.h"
+#include "hold/system_in_use.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
-#include "shared/drives.h"
-#include "shared/forms/display_styles.h"
-#include "shared/system_in_use.h"
+#include "start/forms/display_styles.h"
 #include "support/bindfs_mount.h"
 #include "support/form_text_fit.h"
 #include "support/required_tools.h"

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "dialog_steps.h"
+#include "files/retry_policy.h"
 #include "main/machine_format_settings.h"
 #include "main/main_window.h"
 #include "main/program_feature_forms.h"
@@ -43,9 +44,8 @@
 #include "shared/forms/gui_pending_messages.h"
 #include "shared/forms/kv_application.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
-#include "shared/shared_startup.h"
 #include "shared/user_messages.h"
+#include "start/shared_startup.h"
 
 namespace kv::guide {
 namespace {

@@ -2,16 +2,16 @@
 
 #include <filesystem>
 
+#include "files/atomic_file_save.h"
+#include "files/drives.h"
+#include "files/environment.h"
+#include "files/file_folder_ops.h"
 #include "platform/posix_io.h"
 #include "setup/media_payload.h"
 #include "setup/unattended_installation.h"
-#include "shared/app_state.h"
-#include "shared/atomic_file_save.h"
-#include "shared/drives.h"
-#include "shared/environment.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
 #include "shared/string_routines.h"
+#include "start/app_state.h"
 #include "store/site_info.h"
 
 namespace kv::guide {

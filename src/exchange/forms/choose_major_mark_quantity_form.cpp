@@ -6,9 +6,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "shared/app_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/string_routines.h"
+#include "start/app_state.h"
 
 namespace kv {
 namespace {

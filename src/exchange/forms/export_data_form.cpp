@@ -14,19 +14,19 @@
 
 #include "exchange/delimited_export.h"
 #include "exchange/forms/choose_major_mark_quantity_form.h"
-#include "shared/app_state.h"
-#include "shared/environment.h"
+#include "files/environment.h"
+#include "files/file_folder_ops.h"
+#include "files/share_locks.h"
 #include "shared/file_error_messages.h"
-#include "shared/file_folder_ops.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/scrolling_form_size.h"
 #include "shared/forms/text_room.h"
 #include "shared/forms/wrapped_text_room.h"
 #include "shared/kv_error.h"
-#include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
+#include "start/app_state.h"
 #include "store/open_job.h"
 
 namespace kv {

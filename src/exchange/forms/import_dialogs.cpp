@@ -12,15 +12,15 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "shared/app_state.h"
+#include "files/file_folder_ops.h"
+#include "files/share_locks.h"
 #include "shared/file_error_messages.h"
-#include "shared/file_folder_ops.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/text_room.h"
 #include "shared/forms/wrapped_text_room.h"
-#include "shared/share_locks.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
+#include "start/app_state.h"
 
 namespace kv {
 namespace {

@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 
 #include "exchange/import_summary.h"
+#include "files/file_folder_ops.h"
 #include "shared/clock.h"
-#include "shared/file_folder_ops.h"
-#include "shared/forms/documents.h"
 #include "shared/forms/qt_text.h"
 #include "shared/user_messages.h"
+#include "start/forms/documents.h"
 
 namespace kv {
 

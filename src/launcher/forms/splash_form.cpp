@@ -7,10 +7,10 @@
 #include <QPixmap>
 #include <QTimer>
 
-#include "shared/forms/program_system_hold.h"
+#include "hold/forms/program_system_hold.h"
+#include "hold/system_in_use.h"
 #include "shared/forms/qt_text.h"
 #include "shared/run_program.h"
-#include "shared/system_in_use.h"
 #include "shared/user_messages.h"
 
 namespace kv::launcher {

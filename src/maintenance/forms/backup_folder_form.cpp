@@ -10,12 +10,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "files/system_folder.h"
 #include "maintenance/folder_backup.h"
 #include "maintenance/forms/folder_backup_dialogs.h"
 #include "shared/forms/background_work.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
-#include "shared/system_folder.h"
 #include "shared/user_messages.h"
 #include "store/forms/folder_combo_box.h"
 #include "store/job_paths.h"

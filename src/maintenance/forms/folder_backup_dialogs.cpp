@@ -1,7 +1,7 @@
 #include "maintenance/forms/folder_backup_dialogs.h"
 
+#include "files/file_folder_ops.h"
 #include "shared/blank_line.h"
-#include "shared/file_folder_ops.h"
 #include "shared/user_messages.h"
 #include "store/quoted_name.h"
 

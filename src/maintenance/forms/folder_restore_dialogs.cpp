@@ -1,10 +1,10 @@
 #include "maintenance/forms/folder_restore_dialogs.h"
 
+#include "files/file_variable.h"
 #include "maintenance/upgrade_files.h"
 #include "shared/blank_line.h"
 #include "shared/file_error_messages.h"
 #include "shared/file_name_of_path.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"

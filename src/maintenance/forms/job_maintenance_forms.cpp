@@ -10,14 +10,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "files/file_variable.h"
+#include "files/share_locks.h"
 #include "maintenance/folder_maintenance.h"
 #include "maintenance/job_maintenance.h"
 #include "shared/file_error_messages.h"
-#include "shared/file_variable.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/text_room.h"
-#include "shared/share_locks.h"
 #include "shared/user_messages.h"
 #include "store/forms/folder_combo_box.h"
 

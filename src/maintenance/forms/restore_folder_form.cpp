@@ -10,17 +10,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "files/file_folder_ops.h"
+#include "files/system_folder.h"
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_restore.h"
 #include "maintenance/forms/folder_restore_dialogs.h"
 #include "maintenance/upgrade_files.h"
-#include "shared/file_folder_ops.h"
 #include "shared/file_name_of_path.h"
 #include "shared/forms/background_work.h"
 #include "shared/forms/busy_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/queued_call.h"
-#include "shared/system_folder.h"
 #include "shared/user_messages.h"
 #include "store/forms/folder_combo_box.h"
 #include "store/job_paths.h"

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "files/opened_folder.h"
 #include "nesting/forms/length_nesting_values_forms.h"
 #include "nesting/forms/nesting_engine_form.h"
 #include "nesting/forms/plate_nesting_values_form.h"
@@ -20,7 +21,6 @@
 #include "nesting/nest_work_folder.h"
 #include "processing/forms/sorting_engine_form.h"
 #include "shared/kv_error.h"
-#include "shared/opened_folder.h"
 #include "shared/start_tag.h"
 #include "shared/user_messages.h"
 #include "store/job_paths.h"

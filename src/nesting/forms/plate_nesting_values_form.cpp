@@ -22,11 +22,11 @@
 #include "nesting/forms/plate_stock_list_model.h"
 #include "nesting/forms/plate_values_operation_p.h"
 #include "nesting/forms/stock_plate_entry_form.h"
-#include "shared/app_state.h"
 #include "shared/forms/busy_state.h"
-#include "shared/forms/form_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/user_messages.h"
+#include "start/app_state.h"
+#include "start/forms/form_state.h"
 #include "store/default_grades.h"
 #include "store/material_item.h"
 

@@ -16,7 +16,7 @@
 #include "nesting/plate_values_editing.h"
 #include "nesting/stock_plate_entry.h"
 #include "shared/date_time.h"
-#include "shared/forms/form_state.h"
+#include "start/forms/form_state.h"
 #include "store/function_key_texts.h"
 #include "store/job_hold_lost.h"
 

@@ -14,11 +14,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "shared/app_state.h"
 #include "shared/ask_until_answered.h"
-#include "shared/forms/form_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/user_messages.h"
+#include "start/app_state.h"
+#include "start/forms/form_state.h"
 #include "store/item_errors.h"
 #include "store/material_item.h"
 

@@ -8,13 +8,13 @@
 #include <QPdfWriter>
 #include <optional>
 
+#include "files/atomic_file_save.h"
+#include "files/file_folder_ops.h"
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
 #include "reports/forms/print_file_painter.h"
-#include "shared/atomic_file_save.h"
-#include "shared/file_folder_ops.h"
-#include "shared/file_variable.h"
 #include "shared/forms/qt_text.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 
 namespace kv {
 

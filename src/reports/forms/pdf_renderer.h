@@ -4,7 +4,7 @@
 // embedded, and saved.
 //
 // The PDF is drawn in memory and saved by the crash-safe save
-// (shared/atomic_file_save.h): under a temporary name beside the target,
+// (files/atomic_file_save.h): under a temporary name beside the target,
 // with the rights of a shared folder, flushed, and put in place of the old
 // PDF only when it is complete. An aborted run still gives a readable PDF of
 // the pages done; a failure (disk full, a file error of the print file)

@@ -13,14 +13,14 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "files/atomic_file_save.h"
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
 #include "reports/forms/print_file_painter.h"
 #include "reports/rtf_writer.h"
-#include "shared/atomic_file_save.h"
-#include "shared/file_variable.h"
-#include "shared/forms/documents.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/readable_colours.h"
-#include "shared/retrying_file_ops.h"
+#include "start/forms/documents.h"
 
 namespace kv {
 namespace {

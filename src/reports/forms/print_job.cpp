@@ -2,10 +2,10 @@
 
 #include <QPageLayout>
 
+#include "files/file_folder_ops.h"
 #include "reports/dot_matrix_printers.h"
 #include "reports/forms/report_fonts.h"
 #include "reports/printer_control.h"
-#include "shared/file_folder_ops.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 

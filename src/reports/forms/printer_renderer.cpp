@@ -1,10 +1,10 @@
 #include "reports/forms/printer_renderer.h"
 
+#include "files/file_folder_ops.h"
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
 #include "reports/forms/print_file_painter.h"
-#include "shared/file_folder_ops.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
-#include "shared/retrying_file_ops.h"
 
 namespace kv {
 

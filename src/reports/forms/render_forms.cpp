@@ -17,10 +17,10 @@
 #include "reports/text_file_renderer.h"
 #include "shared/exception_message.h"
 #include "shared/forms/background_work.h"
-#include "shared/forms/documents.h"
 #include "shared/forms/qt_paths.h"
 #include "shared/forms/qt_text.h"
 #include "shared/kv_error.h"
+#include "start/forms/documents.h"
 
 namespace kv {
 

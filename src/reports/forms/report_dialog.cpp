@@ -21,19 +21,19 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "files/file_folder_ops.h"
 #include "reports/forms/qt_printer_backend.h"
 #include "reports/printer_control.h"
-#include "shared/app_state.h"
 #include "shared/date_time.h"
-#include "shared/file_folder_ops.h"
 #include "shared/forms/busy_state.h"
-#include "shared/forms/documents.h"
 #include "shared/forms/qt_paths.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/text_room.h"
 #include "shared/start_tag.h"
-#include "shared/startup_checks.h"
 #include "shared/user_messages.h"
+#include "start/app_state.h"
+#include "start/forms/documents.h"
+#include "start/startup_checks.h"
 #include "store/job_paths.h"
 
 namespace kv {

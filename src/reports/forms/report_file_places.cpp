@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
 #include "shared/forms/qt_paths.h"
 #include "shared/forms/qt_text.h"
 

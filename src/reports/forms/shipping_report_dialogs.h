@@ -24,7 +24,7 @@
 #include <string>
 
 #include "reports/forms/report_dialog.h"
-#include "shared/app_state.h"
+#include "start/app_state.h"
 #include "store/open_job.h"
 
 namespace kv {

@@ -9,15 +9,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "files/environment.h"
 #include "setup/installation_source.h"
 #include "setup/setup_file_routines.h"
 #include "setup/user_guide_pictures.h"
-#include "shared/app_state.h"
-#include "shared/environment.h"
-#include "shared/forms/display_styles.h"
-#include "shared/forms/documents.h"
 #include "shared/forms/qt_text.h"
 #include "shared/user_messages.h"
+#include "start/app_state.h"
+#include "start/forms/display_styles.h"
+#include "start/forms/documents.h"
 
 namespace kv {
 namespace {

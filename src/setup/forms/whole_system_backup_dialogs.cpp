@@ -1,7 +1,7 @@
 #include "setup/forms/whole_system_backup_dialogs.h"
 
+#include "files/file_folder_ops.h"
 #include "shared/blank_line.h"
-#include "shared/file_folder_ops.h"
 #include "shared/number_text.h"
 #include "shared/user_messages.h"
 

@@ -3,9 +3,9 @@
 #include <QCheckBox>
 #include <QWidget>
 
-#include "shared/app_state.h"
 #include "shared/forms/qt_text.h"
 #include "shared/user_messages.h"
+#include "start/app_state.h"
 #include "store/forms/buy_list_information_form.h"
 #include "store/target_job_handover.h"
 

@@ -6,12 +6,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "files/file_folder_ops.h"
+#include "files/system_folder.h"
 #include "shared/exception_message.h"
-#include "shared/file_folder_ops.h"
 #include "shared/forms/background_work.h"
-#include "shared/forms/display_styles.h"
-#include "shared/system_folder.h"
 #include "shared/user_messages.h"
+#include "start/forms/display_styles.h"
 #include "uninstall/second_stage.h"
 
 namespace kv {

@@ -7,13 +7,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "files/drives.h"
 #include "shared/blank_line.h"
-#include "shared/drives.h"
-#include "shared/forms/display_styles.h"
 #include "shared/forms/qt_text.h"
 #include "shared/forms/wrapped_text_room.h"
 #include "shared/kv_error.h"
 #include "shared/user_messages.h"
+#include "start/forms/display_styles.h"
 #include "uninstall/first_stage.h"
 
 namespace kv {

@@ -24,8 +24,8 @@
 #include <ctime>
 #include <string>
 
-#include "shared/program_mutex.h"
-#include "shared/retry_policy.h"
+#include "files/retry_policy.h"
+#include "hold/program_mutex.h"
 
 namespace {
 

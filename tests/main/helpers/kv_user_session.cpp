@@ -11,9 +11,9 @@
 
 #include "main/program_startup.h"
 #include "shared/ansi_codec.h"
-#include "shared/app_state.h"
-#include "shared/shared_startup.h"
 #include "shared/user_messages.h"
+#include "start/app_state.h"
+#include "start/shared_startup.h"
 #include "support/counting_messages.h"
 
 using kv::test::CountingMessages;

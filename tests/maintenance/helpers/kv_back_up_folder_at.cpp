@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
+#include "files/retry_policy.h"
 #include "maintenance/folder_backup.h"
 #include "platform/posix_io.h"
 #include "shared/file_name_of_path.h"
-#include "shared/retry_policy.h"
 #include "store/job_paths.h"
 #include "support/hand_over_point.h"
 

@@ -17,12 +17,12 @@
 #include <string>
 #include <thread>
 
+#include "files/file_variable.h"
+#include "files/retry_policy.h"
+#include "files/retrying_file_ops.h"
 #include "maintenance/folder_maintenance.h"
 #include "platform/posix_io.h"
-#include "shared/file_variable.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/user_messages.h"
 #include "store/data_tree.h"
 #include "store/job_lists.h"

@@ -40,17 +40,17 @@
 #include <string>
 #include <thread>
 
+#include "files/file_folder_ops.h"
+#include "files/retry_policy.h"
+#include "files/retrying_file_ops.h"
+#include "hold/hold_timing.h"
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_restore.h"
 #include "maintenance/folder_upgrade.h"
 #include "maintenance/folder_upgrade_swap.h"
 #include "maintenance/job_maintenance.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
-#include "shared/hold_timing.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/user_messages.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_lists.h"

@@ -21,10 +21,10 @@
 #include <map>
 #include <string>
 
+#include "hold/hold_timing.h"
 #include "maintenance/folder_restore.h"
 #include "maintenance/helpers/hand_over_at_open.h"
 #include "platform/posix_io.h"
-#include "shared/hold_timing.h"
 #include "support/short_hold_timing.h"
 
 int main(int argc, char** argv) {

@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "files/retry_policy.h"
 #include "maintenance/backup_saves.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
 #include "shared/user_messages.h"
 #include "store/job_locks.h"
 #include "store/job_save.h"

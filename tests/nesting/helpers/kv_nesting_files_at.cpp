@@ -19,12 +19,12 @@
 #include <string>
 #include <thread>
 
+#include "files/retry_policy.h"
 #include "nesting/length_values_editing.h"
 #include "nesting/nesting_run.h"
 #include "nesting/plate_nesting_engine.h"
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
 #include "shared/user_messages.h"
 #include "store/job_paths.h"
 #include "support/operation_held_at_hand_over.h"

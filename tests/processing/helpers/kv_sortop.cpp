@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
+#include "files/retry_policy.h"
 #include "processing/sorting_engine.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
 #include "store/job_save.h"
 
 int main(int argc, char** argv) {

@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
+#include "files/retry_policy.h"
 #include "platform/posix_io.h"
 #include "reports/printout_info.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
 #include "shared/user_messages.h"
 #include "store/job_paths.h"
 #include "support/operation_held_at_hand_over.h"

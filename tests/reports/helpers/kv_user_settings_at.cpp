@@ -13,13 +13,13 @@
 #include <string>
 #include <thread>
 
+#include "files/retry_policy.h"
 #include "platform/posix_io.h"
 #include "reports/default_printout_font.h"
 #include "reports/printer_settings_file.h"
-#include "shared/app_state.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
 #include "shared/user_messages.h"
+#include "start/app_state.h"
 #include "support/operation_held_at_hand_over.h"
 
 int main(int argc, char** argv) {

@@ -29,16 +29,16 @@
 #include <thread>
 #include <utility>
 
+#include "files/environment.h"
+#include "hold/system_in_use.h"
 #include "platform/posix_io.h"
 #include "setup/install_command.h"
 #include "setup/system_files_installation.h"
 #include "setup/system_folder_permissions.h"
 #include "setup/undrawn_gauges.h"
 #include "shared/ansi_codec.h"
-#include "shared/environment.h"
-#include "shared/shared_startup.h"
-#include "shared/system_in_use.h"
 #include "shared/user_messages.h"
+#include "start/shared_startup.h"
 #include "support/hand_over_point.h"
 
 namespace {

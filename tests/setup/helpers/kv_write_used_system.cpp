@@ -14,6 +14,10 @@
 #include <atomic>
 #include <iostream>
 
+#include "files/atomic_file_save.h"
+#include "files/file_folder_ops.h"
+#include "files/system_folder.h"
+#include "hold/system_in_use.h"
 #include "maintenance/folder_backup.h"
 #include "maintenance/new_system_folder.h"
 #include "nesting/buy_list_options.h"
@@ -29,13 +33,9 @@
 #include "setup/system_files_installation.h"
 #include "setup/undrawn_gauges.h"
 #include "shared/ansi_codec.h"
-#include "shared/atomic_file_save.h"
-#include "shared/desktop_entries.h"
-#include "shared/file_folder_ops.h"
-#include "shared/shared_startup.h"
-#include "shared/system_folder.h"
-#include "shared/system_in_use.h"
 #include "shared/user_messages.h"
+#include "start/desktop_entries.h"
+#include "start/shared_startup.h"
 #include "store/default_grades.h"
 #include "store/job_paths.h"
 #include "store/piece_mark_scheme.h"

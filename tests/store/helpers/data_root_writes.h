@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "shared/file_variable.h"
+#include "files/file_variable.h"
+#include "files/share_locks.h"
 #include "shared/kv_error.h"
-#include "shared/share_locks.h"
 #include "store/default_grades.h"
 #include "store/job_lists.h"
 #include "store/piece_mark_scheme.h"

@@ -22,9 +22,9 @@
 #include <string>
 #include <thread>
 
+#include "files/retry_policy.h"
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
 #include "shared/user_messages.h"
 #include "store/item_price_rewrite.h"
 #include "store/job_files.h"

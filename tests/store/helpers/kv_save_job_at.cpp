@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
+#include "files/retry_policy.h"
+#include "files/retrying_file_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
-#include "shared/retrying_file_ops.h"
 #include "shared/user_messages.h"
 #include "store/helpers/store_fixtures.h"
 #include "store/job_locks.h"

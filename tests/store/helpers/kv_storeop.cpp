@@ -59,12 +59,12 @@
 #include <string>
 #include <thread>
 
+#include "files/file_folder_ops.h"
+#include "files/retry_policy.h"
+#include "files/retrying_file_ops.h"
+#include "files/system_folder.h"
 #include "platform/posix_io.h"
-#include "shared/file_folder_ops.h"
 #include "shared/kv_error.h"
-#include "shared/retry_policy.h"
-#include "shared/retrying_file_ops.h"
-#include "shared/system_folder.h"
 #include "shared/user_messages.h"
 #include "store/helpers/data_root_writes.h"
 #include "store/helpers/store_fixtures.h"

@@ -4,7 +4,7 @@
 // as the Open Job dialog leaves it (named there and locked).
 #include <string>
 
-#include "shared/file_folder_ops.h"
+#include "files/file_folder_ops.h"
 #include "store/data_tree.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"

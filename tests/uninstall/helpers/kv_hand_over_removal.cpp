@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/posix_process.h"
-#include "shared/shared_startup.h"
+#include "start/shared_startup.h"
 #include "uninstall/first_stage.h"
 
 int main(int argc, char** argv) {

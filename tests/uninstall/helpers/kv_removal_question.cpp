@@ -9,8 +9,8 @@
 #include <iostream>
 
 #include "shared/ansi_codec.h"
-#include "shared/shared_startup.h"
 #include "shared/user_messages.h"
+#include "start/shared_startup.h"
 #include "uninstall/forms/uninstall_form.h"
 
 namespace {

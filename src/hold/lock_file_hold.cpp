@@ -1,0 +1,915 @@
+#include "hold/lock_file_hold.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "files/call_failure.h"
+#include "files/file_in_opened_folder.h"
+#include "files/file_polling.h"
+#include "files/retry_policy.h"
+#include "files/retrying_file_ops.h"
+#include "hold/hold_timing.h"
+#include "hold/lease_keeper.h"
+#include "hold/server_clock.h"
+#include "platform/file_system_facts.h"
+#include "platform/fresh_status.h"
+#include "platform/posix_environment.h"
+#include "platform/posix_io.h"
+#include "shared/errno_error.h"
+#include "shared/kv_error.h"
+#include "shared/random_mark.h"
+#include "shared/scope_exit.h"
+
+namespace kv {
+namespace {
+
+constexpr char kLeasePrefix[] = "H.";
+constexpr char kAsidePrefix[] = "B.";
+// How often a take meets a dead claim, breaks it and tries its mkdir again
+// before it counts the claim as held (other takers keep winning).
+constexpr int kTakeRounds = 3;
+// The time a released claim is given (1 January 2000), far past any lease.
+constexpr std::int64_t kReleasedClaimSeconds = 946684800;
+
+void LetGoLost(FileVariable& lockFile);
+
+[[noreturn]] void RaiseHeld() { throw KvInOutError(SharingViolationText(), SharingViolationError()); }
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string LeafOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::string OwnerNameOf(unsigned owner) {
+  const std::string name = posix::UserNameOfId(owner);
+  return name.empty() ? "the user numbered " + std::to_string(owner) : name;
+}
+
+[[noreturn]] void RaiseNotALock(const std::string& shown, unsigned owner) {
+  throw KvNotAPlainFileError(NotALockText(shown, OwnerNameOf(owner)), EINVAL);
+}
+
+// This computer, read once: the machine's identity, or its host name where
+// it has none.
+const std::string& ThisComputer() {
+  static const std::string computer = [] {
+    std::string id;
+    if (const posix::Result opened = posix::Open("/etc/machine-id", posix::kOpenRead); opened.Ok()) {
+      char buffer[64] = {};
+      const posix::Result read = posix::Read(static_cast<int>(opened.value), buffer, sizeof buffer);
+      posix::Close(static_cast<int>(opened.value));
+      if (read.Ok()) id.assign(buffer, static_cast<std::size_t>(read.value));
+    }
+    while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+    if (id.empty()) {
+      char host[256] = {};
+      if (::gethostname(host, sizeof host - 1) == 0) id = host;
+    }
+    return id;
+  }();
+  return computer;
+}
+
+// The way in to the folder open at folderFd from here: this computer and
+// the mount it reaches the folder by. Holders that came the same way see
+// each other's byte-range locks.
+std::string WayInto(int folderFd) {
+  posix::FileStatus folder;
+  if (const posix::Result looked = posix::StatusOfDescriptor(folderFd, folder); !looked.Ok())
+    RaiseErrno(looked.error);
+  const std::string key = ThisComputer() + ":" + std::to_string(folder.device);
+  std::uint64_t hash = 1469598103934665603ull;
+  for (const unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return hex;
+}
+
+std::string ThisUser() {
+  std::string name, home;
+  if (posix::ReadEffectiveUser(name, home) && !name.empty() && name.find('/') == std::string::npos)
+    return name;
+  return std::to_string(posix::EffectiveUserId());
+}
+
+std::string NewLeaseName(int claimFd) {
+  return std::string(kLeasePrefix) + WayInto(claimFd) + "." + NewRandomMark().substr(0, 16) + "." +
+         ThisUser();
+}
+
+std::string WayOfLease(const std::string& lease) {
+  const std::size_t start = sizeof kLeasePrefix - 1;
+  const std::size_t dot = lease.find('.', start);
+  return dot == std::string::npos ? std::string() : lease.substr(start, dot - start);
+}
+
+std::string LeaseBytes() {
+  return "Kelvatro hold of " + ThisUser() + ", process " + std::to_string(::getpid()) + "\r\n";
+}
+
+std::int64_t NanosecondsOf(const posix::FileStatus& status) {
+  return status.modifiedSeconds * 1000000000 + status.modifiedNanoseconds;
+}
+
+// A folder open for the names in it, closed with the object.
+struct OpenFolder {
+  int fd = -1;
+  OpenFolder() = default;
+  explicit OpenFolder(int descriptor) : fd(descriptor) {}
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  ~OpenFolder() {
+    if (fd >= 0) posix::Close(fd);
+  }
+};
+
+// The folder a path names, as the user chose it (links on the way are the
+// user's own choice of place).
+int OpenFolderOfPath(const std::string& path) {
+  const posix::Result opened = posix::Open(FolderOf(path), posix::kOpenRead | posix::kOpenDirectory);
+  if (!opened.Ok()) RaiseErrno(opened.error);
+  return static_cast<int>(opened.value);
+}
+
+// The claim's folder in its parent, never through a link: -1 with error.
+int OpenClaim(int parentFd, const std::string& name, int& error) {
+  const posix::Result opened =
+      posix::OpenAt(parentFd, name, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+  error = opened.error;
+  return opened.Ok() ? static_cast<int>(opened.value) : -1;
+}
+
+// The names of the leases in the claim open at claimFd; a listing that
+// fails raises.
+std::vector<std::string> LeasesIn(int claimFd) {
+  std::vector<posix::DirectoryEntry> entries;
+  if (const posix::Result listed = posix::ListDirectoryOfDescriptor(claimFd, entries); !listed.Ok())
+    RaiseErrno(listed.error);
+  std::vector<std::string> leases;
+  for (const posix::DirectoryEntry& entry : entries)
+    if (StartsWith(entry.name, kLeasePrefix)) leases.push_back(entry.name);
+  return leases;
+}
+
+// Where a claim lies: a name in an open folder; shown names it in messages.
+struct ClaimPlace {
+  int parentFd;
+  std::string name;
+  std::string shown;
+  std::string shownParent() const { return FolderOf(shown); }
+};
+
+enum class LeaseState { Live, Dead, Gone };
+
+// Whether the lease in the claim open at claimFd is live (see the header).
+// m receives the lease's time as the server gave it.
+LeaseState JudgeLease(const ClaimPlace& place, int claimFd, const std::string& lease, std::int64_t& m) {
+  posix::FileStatus status;
+  if (const posix::Result looked = posix::FreshStatusAt(claimFd, lease, false, status); !looked.Ok()) {
+    if (looked.error == ENOENT) return LeaseState::Gone;
+    RaiseErrno(looked.error);
+  }
+  m = NanosecondsOf(status);
+  if (WayOfLease(lease) == WayInto(claimFd)) {
+    // The same way in: the holder's open, alive or gone with its process.
+    const posix::Result opened =
+        posix::OpenAt(claimFd, lease, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
+    if (!opened.Ok()) {
+      if (opened.error == ENOENT) return LeaseState::Gone;
+      RaiseErrno(opened.error);
+    }
+    const int fd = static_cast<int>(opened.value);
+    const ScopeExit closer([fd] { posix::Close(fd); });
+    bool denied = false;
+    if (const int error = OtherOpensDenyAccess(fd, FileAccess::Read, denied); error != 0) RaiseErrno(error);
+    return denied ? LeaseState::Live : LeaseState::Dead;
+  }
+  const std::int64_t leaseNs = static_cast<std::int64_t>(CurrentHoldTiming().leaseMs) * 1000000;
+  if (ServerNowNanoseconds(place.parentFd, place.shownParent(), false) - m <= leaseNs)
+    return LeaseState::Live;
+  // Judged dead only by the server's time read now.
+  return ServerNowNanoseconds(place.parentFd, place.shownParent(), true) - m <= leaseNs ? LeaseState::Live
+                                                                                        : LeaseState::Dead;
+}
+
+// Takes a dead lease aside and deletes it (see Break in the header). False
+// when another took it first, or its holder renewed it since it was judged:
+// the caller judges the claim again.
+bool BreakLease(int claimFd, const std::string& lease, std::int64_t judged) {
+  const std::string aside = kAsidePrefix + NewRandomMark().substr(0, 16);
+  if (const posix::Result moved = posix::RenameReplacingAt(claimFd, lease, aside); !moved.Ok()) {
+    if (moved.error == ENOENT) return false;
+    // The server keeps it for an open of its holder (a holder stopped, or
+    // a connection the server has not yet found dead).
+    if (moved.error == EBUSY) return false;
+    RaiseErrno(moved.error);
+  }
+  posix::FileStatus status;
+  if (const posix::Result looked = posix::FreshStatusAt(claimFd, aside, false, status); !looked.Ok())
+    RaiseErrno(looked.error);
+  if (NanosecondsOf(status) != judged) {
+    // Renewed after all: its holder woke up. Given back, it stands.
+    if (const posix::Result back = posix::RenameReplacingAt(claimFd, aside, lease); !back.Ok())
+      RaiseErrno(back.error);
+    return false;
+  }
+  if (const posix::Result deleted = posix::UnlinkAt(claimFd, aside, false);
+      !deleted.Ok() && deleted.error != ENOENT)
+    RaiseErrno(deleted.error);
+  return true;
+}
+
+// Removes a claim found dead and emptied of leases: what breakers or a
+// clock look that were killed left in it, then the claim itself, by rmdir
+// only. False when something else is in it now (a taker's new lease).
+bool RemoveEmptiedClaim(const ClaimPlace& place, int claimFd) {
+  std::vector<posix::DirectoryEntry> entries;
+  if (const posix::Result listed = posix::ListDirectoryOfDescriptor(claimFd, entries); !listed.Ok())
+    RaiseErrno(listed.error);
+  for (const posix::DirectoryEntry& entry : entries) {
+    if (entry.name == "." || entry.name == "..") continue;
+    if (StartsWith(entry.name, kLeasePrefix)) return false;
+    if (StartsWith(entry.name, kAsidePrefix) || IsServerClockFileName(entry.name)) {
+      const posix::Result deleted = posix::UnlinkAt(claimFd, entry.name, false);
+      if (!deleted.Ok() && deleted.error != ENOENT) RaiseErrno(deleted.error);
+    }
+  }
+  const posix::Result removed = posix::UnlinkAt(place.parentFd, place.name, true);
+  if (removed.Ok() || removed.error == ENOENT) return true;
+  if (removed.error == ENOTEMPTY || removed.error == EEXIST) return false;
+  RaiseErrno(removed.error);
+}
+
+// An empty file at the claim's name: an earlier version's lock file. Free
+// when no byte-range lock of this way in holds it and the place lets it be
+// deleted (an SMB server refuses while any client has it open). One this
+// user may not open cannot be asked for its locks: its refusal is raised
+// (and told with the file's owner), never taken for free.
+bool EarlierLockFileHeld(const ClaimPlace& place, bool deleteWhenFree = true) {
+  const posix::Result opened = posix::OpenAt(
+      place.parentFd, place.name, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
+  if (opened.Ok()) {
+    const int fd = static_cast<int>(opened.value);
+    bool conflict = false;
+    const posix::Result tested = posix::TestLock(fd, posix::LockType::Exclusive, 0, 0, conflict);
+    posix::Close(fd);
+    if (tested.Ok() && conflict) return true;
+  } else if (opened.error == ENOENT) {
+    return false;
+  } else if (RefusedForRights(opened.error)) {
+    RaiseErrno(opened.error);
+  }
+  if (!deleteWhenFree) return false;
+  const posix::Result deleted = posix::UnlinkAt(place.parentFd, place.name, false);
+  if (deleted.Ok() || deleted.error == ENOENT) return false;
+  if (deleted.error == EBUSY) return true;
+  RaiseErrno(deleted.error);
+}
+
+enum class ClaimState { Absent, Live };
+
+// One judgement of the claim at place (see Ask and Break in the header);
+// a dead claim is broken, and then absent.
+ClaimState JudgeClaim(const ClaimPlace& place, bool breakDead = true) {
+  for (int round = 0; round < kTakeRounds; ++round) {
+    posix::FileStatus there;
+    if (const posix::Result looked = posix::FreshStatusAt(place.parentFd, place.name, false, there);
+        !looked.Ok()) {
+      if (looked.error == ENOENT) return ClaimState::Absent;
+      RaiseErrno(looked.error);
+    }
+    if (there.type == posix::FileType::Regular && there.size == 0) {
+      if (EarlierLockFileHeld(place, breakDead)) return ClaimState::Live;
+      if (!breakDead) return ClaimState::Absent;
+      continue;
+    }
+    if (there.type != posix::FileType::Directory) RaiseNotALock(place.shown, there.owner);
+    int error = 0;
+    const OpenFolder claim(OpenClaim(place.parentFd, place.name, error));
+    if (claim.fd < 0) {
+      if (error == ENOENT) return ClaimState::Absent;
+      if (error == ELOOP || error == ENOTDIR) RaiseNotALock(place.shown, there.owner);
+      RaiseErrno(error);
+    }
+    bool anyLease = false;
+    bool changed = false;
+    for (const std::string& lease : LeasesIn(claim.fd)) {
+      anyLease = true;
+      std::int64_t m = 0;
+      switch (JudgeLease(place, claim.fd, lease, m)) {
+        case LeaseState::Live:
+          return ClaimState::Live;
+        case LeaseState::Gone:
+          changed = true;
+          break;
+        case LeaseState::Dead:
+          if (breakDead && !BreakLease(claim.fd, lease, m)) changed = true;
+          break;
+      }
+    }
+    if (!breakDead) {
+      if (anyLease) return ClaimState::Absent;
+      const std::int64_t leaseNs = static_cast<std::int64_t>(CurrentHoldTiming().leaseMs) * 1000000;
+      return ServerNowNanoseconds(place.parentFd, place.shownParent(), true) - NanosecondsOf(there) <= leaseNs
+                 ? ClaimState::Live
+                 : ClaimState::Absent;
+    }
+    if (changed) continue;
+    if (!anyLease) {
+      // A taker between its mkdir and its lease, or one killed there.
+      const std::int64_t leaseNs = static_cast<std::int64_t>(CurrentHoldTiming().leaseMs) * 1000000;
+      if (ServerNowNanoseconds(place.parentFd, place.shownParent(), true) - NanosecondsOf(there) <= leaseNs)
+        return ClaimState::Live;
+    }
+    if (RemoveEmptiedClaim(place, claim.fd)) return ClaimState::Absent;
+  }
+  // Others keep changing it: somebody is at work on it.
+  return ClaimState::Live;
+}
+
+// A look at a claim through the file layer's retry rule: a failure that
+// does not pass raises naming the claim (and, where the place's server does
+// not answer, saying so), never "nobody"; junk at the name keeps its text.
+void RetryAsking(const std::string& shown, const std::function<void()>& op) {
+  std::string notALock;
+  int lastError = 0;
+  try {
+    RetryFileOperation(
+        CurrentRetryPolicy().shortPauseMs,
+        [&] { return HolderProbeFailedText(shown) + ServerNotAnsweringNote(lastError); },
+        [&] {
+          try {
+            op();
+          } catch (const KvNotAPlainFileError& error) {
+            notALock = error.Message();
+            throw;
+          } catch (const KvError& error) {
+            lastError = error.ErrorCode();
+            throw;
+          }
+        });
+  } catch (const KvNotAPlainFileError&) {
+    throw KvNotAPlainFileError(notALock, EINVAL);
+  }
+}
+
+HolderLook AskThroughRetries(const ClaimPlace& place) {
+  ClaimState state = ClaimState::Live;
+  RetryAsking(place.shown, [&] { state = JudgeClaim(place); });
+  return state == ClaimState::Live ? HolderLook::Holder() : HolderLook::Nobody();
+}
+
+LeaseKey KeyOf(int fd) {
+  posix::FileStatus status;
+  if (const posix::Result looked = posix::StatusOfDescriptor(fd, status); !looked.Ok()) return {};
+  return {status.device, status.inode};
+}
+
+// Makes this program's lease in the folder open at folderFd into lockFile
+// (shown: the folder's path), writes it and hands it to the keeper.
+void MakeLease(int folderFd, const std::string& shown, FileVariable& lockFile) {
+  const std::string lease = NewLeaseName(folderFd);
+  AssignFile(lockFile, shown + "/" + lease);
+  OpenFileWithSharingAt(lockFile, folderFd, lease, FileAccess::ReadWrite, FileSharing::DenyBoth, true, 1);
+  // Readable by the group: a member coming the same way in asks its lock.
+  posix::ChangeModeOfDescriptor(lockFile.Handle(), 0664);
+  const std::string bytes = LeaseBytes();
+  try {
+    BlockWrite(lockFile, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  } catch (const KvError&) {
+    CloseFileIgnoringErrors(lockFile);
+    posix::UnlinkAt(folderFd, lease, false);
+    throw;
+  }
+  const posix::Result keeperOpen =
+      posix::OpenAt(folderFd, lease, posix::kOpenRead | posix::kOpenWrite | posix::kOpenNoFollow);
+  if (!keeperOpen.Ok()) {
+    CloseFileIgnoringErrors(lockFile);
+    posix::UnlinkAt(folderFd, lease, false);
+    RaiseErrno(keeperOpen.error);
+  }
+  posix::FileStatus held;
+  if (const posix::Result looked = posix::StatusOfDescriptor(lockFile.Handle(), held); !looked.Ok()) {
+    posix::Close(static_cast<int>(keeperOpen.value));
+    CloseFileIgnoringErrors(lockFile);
+    posix::UnlinkAt(folderFd, lease, false);
+    RaiseErrno(looked.error);
+  }
+  LeaseKeeper::OfThisProcess().Keep({held.device, held.inode}, static_cast<int>(keeperOpen.value), bytes);
+}
+
+// Deletes the lease just closed in the folder open at folderFd. A share's
+// client may hand a close to its server a moment after the close returned
+// (a FUSE client sends it on its own), and the server refuses to delete a
+// file still open anywhere: waited for as a deleted name is, through the
+// file layer's retry rule, so that a lease let go never stands as a live
+// one to other computers. One that still cannot be deleted is left to run
+// out.
+void DeleteClosedLease(int folderFd, const std::string& lease) {
+  try {
+    RetryFileOperation(
+        CurrentRetryPolicy().shortPauseMs,
+        [&] { return "The following file could not be deleted: " + lease; },
+        [&] {
+          posix::Result deleted = posix::UnlinkAt(folderFd, lease, false);
+          if (deleted.error == EBUSY)
+            PollUntil([&] {
+              deleted = posix::UnlinkAt(folderFd, lease, false);
+              return deleted.error != EBUSY;
+            });
+          if (deleted.Ok() || deleted.error == ENOENT) return;
+          RaiseErrno(deleted.error);
+        });
+  } catch (const KvError&) {
+  }
+}
+
+// Lets go of the lease held in lockFile, in the folder open at folderFd:
+// forgotten by the keeper, closed, and deleted while its name there still
+// names it.
+void LetGoOfLease(int folderFd, FileVariable& lockFile) {
+  if (!lockFile.IsOpen()) return;
+  const std::string lease = LeafOf(lockFile.Name());
+  posix::FileStatus mine;
+  const bool known = posix::StatusOfDescriptor(lockFile.Handle(), mine).Ok();
+  LeaseKeeper::OfThisProcess().Forget({mine.device, mine.inode});
+  posix::FileStatus there;
+  const bool ours = known && folderFd >= 0 && posix::StatusAt(folderFd, lease, false, there).Ok() &&
+                    there.device == mine.device && there.inode == mine.inode;
+  // Closed first: an SMB server refuses to delete a file open anywhere,
+  // its deleter's own open included.
+  CloseFileIgnoringErrors(lockFile);
+  if (!known) LeaseKeeper::OfThisProcess().DropLetGo();
+  if (ours) DeleteClosedLease(folderFd, lease);
+}
+
+// Whether another lease than ours stands in the claim: a second taker whose
+// claim ours replaced (see Take in the header).
+bool OtherLeaseIn(int claimFd, const std::string& ours) {
+  for (const std::string& lease : LeasesIn(claimFd))
+    if (lease != ours) return true;
+  return false;
+}
+
+// The group's other members break a dead claim, and make their leases in
+// the folder of leases, whatever the umask. A claim in a folder that passes
+// its group on keeps passing it on (the set-group bit mkdir gave it), so
+// that what is made in it is the group's, as everywhere in the tree. (A
+// share's server keeps its own modes, and answers this with success.)
+void OpenClaimToTheGroup(int claimFd) {
+  posix::FileStatus status;
+  const bool passesGroupOn = posix::StatusOfDescriptor(claimFd, status).Ok() && (status.mode & S_ISGID) != 0;
+  posix::ChangeModeOfDescriptor(claimFd, passesGroupOn ? 02770 : 0770);
+}
+
+HoldReach TakeClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
+  if (lockFile.IsOpen()) LetGoLost(lockFile);
+  for (int round = 0; round < kTakeRounds; ++round) {
+    const posix::Result made = posix::MakeDirectoryAt(place.parentFd, place.name, 0770);
+    if (!made.Ok()) {
+      if (made.error != EEXIST) RaiseErrno(made.error);
+      if (JudgeClaim(place) == ClaimState::Live) RaiseHeld();
+      continue;
+    }
+    int error = 0;
+    const OpenFolder claim(OpenClaim(place.parentFd, place.name, error));
+    if (claim.fd >= 0) OpenClaimToTheGroup(claim.fd);
+    if (claim.fd < 0) {
+      // Another took our claim away while it was still empty; try again.
+      if (error == ENOENT || error == ELOOP || error == ENOTDIR) continue;
+      RaiseErrno(error);
+    }
+    try {
+      MakeLease(claim.fd, place.shown, lockFile);
+    } catch (const KvError& failure) {
+      CloseFileIgnoringErrors(lockFile);
+      if (failure.ErrorCode() == ENOENT) continue;
+      posix::UnlinkAt(place.parentFd, place.name, true);
+      throw;
+    }
+    bool another = false;
+    try {
+      another = OtherLeaseIn(claim.fd, LeafOf(lockFile.Name()));
+    } catch (const KvError&) {
+      // Not known to be ours alone: let go of the lease, and of the claim
+      // when nothing else is in it, so that neither the holder's open nor
+      // the keeper's stays with a take that failed.
+      LetGoOfLease(claim.fd, lockFile);
+      posix::UnlinkAt(place.parentFd, place.name, true);
+      throw;
+    }
+    if (another) {
+      // Two takers whose leases met in one claim may both let go: the last
+      // one out removes the claim, never left empty and new to keep
+      // everyone out for a lease's time. One still holding keeps it.
+      LetGoOfLease(claim.fd, lockFile);
+      posix::UnlinkAt(place.parentFd, place.name, true);
+      RaiseHeld();
+    }
+    return HoldReach::EveryComputer;
+  }
+  RaiseHeld();
+}
+
+// Removes a claim just emptied of its holder's lease. Its removal that
+// fails is tried again through the file layer's retry rule while the
+// failure may pass: an empty claim left behind counts as a taker's between
+// its mkdir and its lease, and keeps everyone out for a lease's time. One
+// that still fails is left for its judge; anything else in it keeps it.
+void RemoveReleasedClaim(const ClaimPlace& place) {
+  try {
+    RetryFileOperation(
+        CurrentRetryPolicy().shortPauseMs,
+        [&] { return "The following folder could not be removed: \r\n" + place.shown; },
+        [&] {
+          posix::Result removed = posix::UnlinkAt(place.parentFd, place.name, true);
+          // A share's server may carry out the delete of the lease a moment
+          // after it answered: the claim is waited for as a deleted name is.
+          if (removed.error == ENOTEMPTY || removed.error == EEXIST)
+            PollUntil([&] {
+              removed = posix::UnlinkAt(place.parentFd, place.name, true);
+              return removed.error != ENOTEMPTY && removed.error != EEXIST;
+            });
+          if (removed.Ok() || removed.error == ENOENT || removed.error == ENOTEMPTY ||
+              removed.error == EEXIST)
+            return;
+          RaiseErrno(removed.error);
+        });
+  } catch (const KvError&) {
+  }
+}
+
+// Lets go of the claim at place held in lockFile: the lease, then the claim
+// (rmdir: anything else in it keeps it, for its judge).
+void ReleaseClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
+  if (!lockFile.IsOpen()) return;
+  int error = 0;
+  const OpenFolder claim(OpenClaim(place.parentFd, place.name, error));
+  posix::FileStatus held, there;
+  const bool stillOurs = claim.fd >= 0 && posix::StatusOfDescriptor(lockFile.Handle(), held).Ok() &&
+                         posix::StatusAt(claim.fd, LeafOf(lockFile.Name()), false, there).Ok() &&
+                         held.device == there.device && held.inode == there.inode;
+  if (!stillOurs) {
+    // Its name leads elsewhere now: only let go of it.
+    LetGoLost(lockFile);
+    return;
+  }
+  LetGoOfLease(claim.fd, lockFile);
+  // Dated long past through the claim as opened, so that an empty claim a
+  // removal that failed leaves behind is no taker's between its mkdir and
+  // its lease but dead, and goes at its next judging. (A place that keeps
+  // its own times leaves it to run out.)
+  posix::SetModificationTimeOfDescriptor(claim.fd, kReleasedClaimSeconds, 0);
+  RemoveReleasedClaim(place);
+}
+
+// What a look through a held descriptor answers once the hold is gone from
+// under it: a descriptor a dropped connection made stale, or one a client
+// serves by the file's name (smbnetfs), which names nothing once the lease
+// was taken aside.
+bool LostThroughDescriptor(int error) {
+  return error == EINVAL || error == EBADF || error == ESTALE || error == EIO || error == ENOTCONN ||
+         error == ENOENT;
+}
+
+void LetGoLost(FileVariable& lockFile) {
+  LeaseKeeper::OfThisProcess().Forget(KeyOf(lockFile.Handle()));
+  CloseFileIgnoringErrors(lockFile);
+  LeaseKeeper::OfThisProcess().DropLetGo();
+}
+
+// Whether the lease of lockFile is still named where it was made: false
+// when it is gone or another file is there; a look that fails raises after
+// the retry rule, naming the lease.
+bool LeaseStillNamed(const FileVariable& lockFile, const posix::FileStatus& mine) {
+  bool named = false;
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(lockFile.Name()); },
+      [&] {
+        posix::FileStatus there;
+        const posix::Result looked = posix::FreshStatus(lockFile.Name(), false, there);
+        if (!looked.Ok()) {
+          if (LookTakesAsAbsent(ClassifyCallFailure(looked.error))) {
+            named = false;
+            return;
+          }
+          RaiseErrno(looked.error);
+        }
+        named = there.device == mine.device && there.inode == mine.inode;
+      });
+  return named;
+}
+
+}  // namespace
+
+std::string NotALockText(const std::string& path, const std::string& owner) {
+  return "The following is no lock of Kelvatro's, and keeps Kelvatro from holding it: \r\n" + path +
+         "\r\n\r\nIt belongs to " + owner + ".  Ask " + owner +
+         " or the administrator of the computer to remove it.";
+}
+
+std::string NotAPlainFileText(const std::string& path) { return "The following is not a file: \r\n" + path; }
+
+std::string ServerNotAnsweringNote(int error) {
+  const bool outOfReach = error == EIO || error == ENOTCONN || error == EHOSTDOWN || error == EHOSTUNREACH ||
+                          error == ETIMEDOUT || error == ECONNABORTED || error == ECONNRESET ||
+                          error == ENETUNREACH;
+  return outOfReach ? "\r\n\r\nThe place that holds it does not answer: its server may be switched off, "
+                      "or out of this computer's reach."
+                    : std::string();
+}
+
+HoldReach TakeLockFileOnce(const std::string& path, FileVariable& lockFile) {
+  const OpenFolder parent(OpenFolderOfPath(path));
+  return TakeClaimIn({parent.fd, LeafOf(path), path}, lockFile);
+}
+
+HoldReach TakeLockFileOnceAt(int folderFd, const std::string& name, const std::string& shownPath,
+                             FileVariable& lockFile) {
+  return TakeClaimIn({folderFd, name, shownPath}, lockFile);
+}
+
+std::string HolderOfLockFile(const std::string& path) {
+  const OpenFolder parent(OpenFolderOfPath(path));
+  const ClaimPlace place{parent.fd, LeafOf(path), path};
+  posix::FileStatus there;
+  if (const posix::Result looked = posix::FreshStatusAt(place.parentFd, place.name, false, there);
+      !looked.Ok()) {
+    if (looked.error == ENOENT) return {};
+    RaiseErrno(looked.error);
+  }
+  if (there.type == posix::FileType::Regular && there.size == 0) return {};
+  if (there.type != posix::FileType::Directory) RaiseNotALock(place.shown, there.owner);
+  int error = 0;
+  const OpenFolder claim(OpenClaim(place.parentFd, place.name, error));
+  if (claim.fd < 0) {
+    if (error == ENOENT) return {};
+    if (error == ELOOP || error == ENOTDIR) RaiseNotALock(place.shown, there.owner);
+    RaiseErrno(error);
+  }
+  // The name a lease gives is its maker's to choose; where the place shows
+  // who made it, that is told instead.
+  const bool ownersShown = OpenItemShowsTrueOwners(claim.fd);
+  bool anyLease = false;
+  for (const std::string& lease : LeasesIn(claim.fd)) {
+    anyLease = true;
+    std::int64_t m = 0;
+    if (JudgeLease(place, claim.fd, lease, m) != LeaseState::Live) continue;
+    if (ownersShown) {
+      posix::FileStatus status;
+      if (const posix::Result looked = posix::StatusAt(claim.fd, lease, false, status); !looked.Ok())
+        RaiseErrno(looked.error);
+      return OwnerNameOf(status.owner);
+    }
+    // "H.<way>.<random>.<user>"
+    const std::size_t wayEnd = lease.find('.', sizeof kLeasePrefix - 1);
+    const std::size_t randomEnd = wayEnd == std::string::npos ? wayEnd : lease.find('.', wayEnd + 1);
+    if (randomEnd != std::string::npos && randomEnd + 1 < lease.size()) return lease.substr(randomEnd + 1);
+  }
+  if (anyLease) return {};
+  // A taker between its mkdir and its lease.
+  const std::int64_t leaseNs = static_cast<std::int64_t>(CurrentHoldTiming().leaseMs) * 1000000;
+  if (ServerNowNanoseconds(place.parentFd, place.shownParent(), true) - NanosecondsOf(there) > leaseNs)
+    return {};
+  return ownersShown ? OwnerNameOf(there.owner) : std::string();
+}
+
+HolderLook LockFileHolder(const std::string& path) {
+  ClaimState state = ClaimState::Live;
+  RetryAsking(path, [&] {
+    const OpenFolder parent(OpenFolderOfPath(path));
+    state = JudgeClaim({parent.fd, LeafOf(path), path});
+  });
+  return state == ClaimState::Live ? HolderLook::Holder() : HolderLook::Nobody();
+}
+
+HolderLook LockFileHolderAt(int folderFd, const std::string& name, const std::string& shownPath) {
+  return AskThroughRetries({folderFd, name, shownPath});
+}
+
+HolderLook LockFileHolderAtLookingOnly(int folderFd, const std::string& name, const std::string& shownPath) {
+  ClaimState state = ClaimState::Live;
+  RetryAsking(shownPath, [&] { state = JudgeClaim({folderFd, name, shownPath}, false); });
+  return state == ClaimState::Live ? HolderLook::Holder() : HolderLook::Nobody();
+}
+
+HolderLook DeleteLockFileUnlessHeldAt(int folderFd, const std::string& name, const std::string& shownPath) {
+  return AskThroughRetries({folderFd, name, shownPath});
+}
+
+void ReleaseLockFile(FileVariable& lockFile) {
+  if (!lockFile.IsOpen()) return;
+  const std::string claim = FolderOf(lockFile.Name());
+  const posix::Result opened = posix::Open(FolderOf(claim), posix::kOpenRead | posix::kOpenDirectory);
+  if (!opened.Ok()) {
+    LetGoLost(lockFile);
+    return;
+  }
+  const OpenFolder parent(static_cast<int>(opened.value));
+  ReleaseClaimIn({parent.fd, LeafOf(claim), claim}, lockFile);
+}
+
+void ReleaseLockFileAt(int folderFd, const std::string& name, FileVariable& lockFile) {
+  ReleaseClaimIn({folderFd, name, FolderOf(lockFile.Name())}, lockFile);
+}
+
+void LetGoOfLockFileOnly(FileVariable& lockFile) {
+  if (lockFile.IsOpen()) LetGoLost(lockFile);
+}
+
+void TakeSharedHoldOnce(const std::string& sharedPath, const std::string& exclusivePath,
+                        FileVariable& lease) {
+  if (lease.IsOpen()) LetGoLost(lease);
+  const OpenFolder parent(OpenFolderOfPath(sharedPath));
+  const ClaimPlace shared{parent.fd, LeafOf(sharedPath), sharedPath};
+  // The folder of leases, made by whoever comes first; an earlier version's
+  // file at its name goes once nobody holds it.
+  for (int round = 0;; ++round) {
+    const posix::Result made = posix::MakeDirectoryAt(parent.fd, shared.name, 0770);
+    if (made.Ok()) {
+      int error = 0;
+      const OpenFolder leases(OpenClaim(parent.fd, shared.name, error));
+      if (leases.fd >= 0) OpenClaimToTheGroup(leases.fd);
+      break;
+    }
+    if (made.error != EEXIST) RaiseErrno(made.error);
+    posix::FileStatus there;
+    if (const posix::Result looked = posix::FreshStatusAt(parent.fd, shared.name, false, there);
+        !looked.Ok()) {
+      if (looked.error == ENOENT && round < kTakeRounds) continue;
+      RaiseErrno(looked.error);
+    }
+    if (there.type == posix::FileType::Directory) break;
+    if (there.type != posix::FileType::Regular || there.size != 0) RaiseNotALock(sharedPath, there.owner);
+    if (EarlierLockFileHeld(shared) || round >= kTakeRounds) RaiseHeld();
+  }
+  int error = 0;
+  const OpenFolder leases(OpenClaim(parent.fd, shared.name, error));
+  if (leases.fd < 0) {
+    if (error == ELOOP || error == ENOTDIR) RaiseNotALock(sharedPath, posix::EffectiveUserId());
+    RaiseErrno(error);
+  }
+  MakeLease(leases.fd, sharedPath, lease);
+  try {
+    if (JudgeClaim({parent.fd, LeafOf(exclusivePath), exclusivePath}) == ClaimState::Live) {
+      LetGoOfLease(leases.fd, lease);
+      RaiseHeld();
+    }
+  } catch (const KvError&) {
+    if (lease.IsOpen()) LetGoOfLease(leases.fd, lease);
+    throw;
+  }
+}
+
+void ReleaseSharedHold(FileVariable& lease) {
+  if (!lease.IsOpen()) return;
+  const posix::Result opened =
+      posix::Open(FolderOf(lease.Name()), posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+  if (!opened.Ok()) {
+    LetGoLost(lease);
+    return;
+  }
+  const OpenFolder leases(static_cast<int>(opened.value));
+  LetGoOfLease(leases.fd, lease);
+}
+
+HoldReach TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string& exclusivePath,
+                                FileVariable& lockFile) {
+  const OpenFolder parent(OpenFolderOfPath(exclusivePath));
+  const ClaimPlace exclusive{parent.fd, LeafOf(exclusivePath), exclusivePath};
+  const HoldReach reach = TakeClaimIn(exclusive, lockFile);
+  bool held = false;
+  try {
+    const ClaimPlace shared{parent.fd, LeafOf(sharedPath), sharedPath};
+    posix::FileStatus there;
+    const posix::Result looked = posix::FreshStatusAt(parent.fd, shared.name, false, there);
+    if (!looked.Ok() && looked.error != ENOENT) RaiseErrno(looked.error);
+    if (looked.Ok() && there.type == posix::FileType::Regular && there.size == 0) {
+      held = EarlierLockFileHeld(shared);
+    } else if (looked.Ok() && there.type != posix::FileType::Directory) {
+      RaiseNotALock(sharedPath, there.owner);
+    } else if (looked.Ok()) {
+      int error = 0;
+      const OpenFolder leases(OpenClaim(parent.fd, shared.name, error));
+      if (leases.fd < 0) {
+        if (error == ELOOP || error == ENOTDIR) RaiseNotALock(sharedPath, there.owner);
+        if (error != ENOENT) RaiseErrno(error);
+      } else {
+        for (const std::string& lease : LeasesIn(leases.fd)) {
+          std::int64_t m = 0;
+          const LeaseState state = JudgeLease(shared, leases.fd, lease, m);
+          // A lease renewed as it was broken is live after all.
+          if (state == LeaseState::Live || (state == LeaseState::Dead && !BreakLease(leases.fd, lease, m))) {
+            held = true;
+            break;
+          }
+        }
+      }
+    }
+  } catch (const KvError&) {
+    ReleaseClaimIn(exclusive, lockFile);
+    throw;
+  }
+  if (held) {
+    ReleaseClaimIn(exclusive, lockFile);
+    RaiseHeld();
+  }
+  return reach;
+}
+
+bool SharedOrExclusiveHoldLive(const std::string& sharedPath, const std::string& exclusivePath) {
+  const OpenFolder parent(OpenFolderOfPath(exclusivePath));
+  if (JudgeClaim({parent.fd, LeafOf(exclusivePath), exclusivePath}, false) == ClaimState::Live) return true;
+  const ClaimPlace shared{parent.fd, LeafOf(sharedPath), sharedPath};
+  posix::FileStatus there;
+  if (const posix::Result looked = posix::FreshStatusAt(parent.fd, shared.name, false, there); !looked.Ok()) {
+    if (looked.error == ENOENT) return false;
+    RaiseErrno(looked.error);
+  }
+  if (there.type == posix::FileType::Regular && there.size == 0) return EarlierLockFileHeld(shared, false);
+  if (there.type != posix::FileType::Directory) RaiseNotALock(sharedPath, there.owner);
+  int error = 0;
+  const OpenFolder leases(OpenClaim(parent.fd, shared.name, error));
+  if (leases.fd < 0) {
+    if (error == ENOENT) return false;
+    if (error == ELOOP || error == ENOTDIR) RaiseNotALock(sharedPath, there.owner);
+    RaiseErrno(error);
+  }
+  for (const std::string& lease : LeasesIn(leases.fd)) {
+    std::int64_t m = 0;
+    if (JudgeLease(shared, leases.fd, lease, m) == LeaseState::Live) return true;
+  }
+  return false;
+}
+
+HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile) {
+  posix::FileStatus status;
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(lockFile.Name()); },
+      [&] {
+        if (const posix::Result looked = posix::StatusOfDescriptor(lockFile.Handle(), status); !looked.Ok())
+          RaiseErrno(looked.error);
+      });
+  return {true, status.device, status.inode};
+}
+
+bool HeldLockFileStands(FileVariable& lockFile, const HeldLockFileMark& mark) {
+  if (!lockFile.IsOpen()) return false;
+  posix::FileStatus mine;
+  if (const posix::Result looked = posix::StatusOfDescriptor(lockFile.Handle(), mine); !looked.Ok()) {
+    if (!LostThroughDescriptor(looked.error)) RaiseErrno(looked.error);
+    LetGoLost(lockFile);
+    return false;
+  }
+  const LeaseKey key{mine.device, mine.inode};
+  if ((mark.known && (mark.device != mine.device || mark.inode != mine.inode)) ||
+      !LeaseStillNamed(lockFile, mine)) {
+    LetGoLost(lockFile);
+    return false;
+  }
+  const HoldTiming timing = CurrentHoldTiming();
+  const std::int64_t since = LeaseKeeper::OfThisProcess().SinceLastRenewalMs(key);
+  if (since >= 0 && since <= timing.leaseMs / 2) return true;
+  // Renewed too long ago (the program was stopped, the machine slept, the
+  // server did not answer): renewed now, then looked at once the renewal
+  // shows through every client, so that a breaker who took the lease aside
+  // meanwhile is seen, and one who comes later sees the renewal.
+  if (since < 0 || !LeaseKeeper::OfThisProcess().RenewNow(key)) {
+    LetGoLost(lockFile);
+    return false;
+  }
+  RetryPause(timing.settleMs);
+  if (!LeaseStillNamed(lockFile, mine)) {
+    LetGoLost(lockFile);
+    return false;
+  }
+  return true;
+}
+
+bool HeldFileStillNamed(int fd, const std::string& path) {
+  posix::FileStatus mine;
+  if (const posix::Result looked = posix::StatusOfDescriptor(fd, mine); !looked.Ok())
+    RaiseErrno(looked.error);
+  posix::FileStatus there;
+  const posix::Result looked = posix::FreshStatus(path, false, there);
+  if (!looked.Ok()) {
+    if (LookTakesAsAbsent(ClassifyCallFailure(looked.error))) return false;
+    RaiseErrno(looked.error);
+  }
+  return there.device == mine.device && there.inode == mine.inode;
+}
+
+}  // namespace kv

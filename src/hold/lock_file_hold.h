@@ -1,0 +1,221 @@
+#pragma once
+// The one hold of who holds what: a job, a folder's restore or upgrade, the
+// system in use, the system being removed, a new system's build. Every rule
+// of that kind holds through these routines, and every computer reaches the
+// same answer whatever way it comes in: the serving computer's own folder, a
+// kernel NFS or CIFS mount, smbnetfs, a view of the folder.
+//
+// What a place keeps exclusive for every client is the making of a folder:
+// mkdir of a name that is there fails (EEXIST) on a local disk, on NFS, on an
+// SMB server through any client (smbnetfs's exclusive create of a file is
+// not exclusive: it looks, then creates), and through a view. Byte-range
+// locks reach only the programs that come the same way in (a FUSE client
+// keeps them to itself), and a server's refusal to delete an open file ends
+// smbnetfs's connection and every hold made through it. So:
+//
+// A claim is a folder at the lock's name (Job_0012.Lck). In it its holder
+// keeps one lease file, "H.<way>.<random>.<user>", open denying others,
+// whose bytes a keeper (lease_keeper.h) rewrites every few seconds so that
+// the server stamps it with its own time. <way> tells the computer and the
+// mount the holder came by; <user> is told when the claim stays held.
+//
+//   Take:     mkdir the claim. Made: make the lease in it (an exclusive
+//             create through the claim as opened), then list the claim:
+//             a lease of anyone else beside ours (another taker whose
+//             folder ours replaced, see Break) and we let ours go, held.
+//             EEXIST: judge the claim (Ask); dead, it was broken by the
+//             judging, and the mkdir is tried again, at most three times.
+//   Renew:    the keeper rewrites the lease through an open of its own while
+//             the holder's open still denies others; once the holder closed
+//             it, the keeper stops, and the lease runs out.
+//   Ask:      a claim is live when a lease in it is live. A lease made by the
+//             same way in is live while its holder's open denies others
+//             (the byte-range lock: instant on one computer); any other is
+//             live while the server shows it renewed within the lease time,
+//             measured against the server's own time now (server_clock.h),
+//             never this computer's clock. A claim with no lease in it is
+//             live while its own time is that recent (a taker between its
+//             mkdir and its lease). Nothing of the normal course opens,
+//             makes or deletes a name another client may be deleting: a
+//             look at a live claim only looks.
+//   Break:    a dead lease is renamed aside, within the claim, to a name of
+//             the breaker's own; only one breaker's rename finds it. The one
+//             that did looks at it again: renewed since it was judged (a
+//             holder that woke up), it is renamed back and the claim is
+//             live. Otherwise it is deleted, and so is the claim once empty
+//             (rmdir, which fails on anything still in it). A claim with no
+//             lease is removed only by rmdir, only once dead: a taker that
+//             made it anew in between has its lease in it, or finds its own
+//             lease cannot be made and tries again.
+//   Release:  the keeper forgets the lease, the holder closes it, deletes it
+//             while its name still names it (waiting while the server still
+//             keeps it open: a FUSE client hands a close on after it
+//             returned), dates the claim long past (an empty claim left by a
+//             removal that failed is then dead, not a taker's), and removes
+//             the claim.
+//   Killed:   the holder's open goes with it: the same way in sees the claim
+//             dead at once; the others once the lease ran out.
+//   Paused:   a holder stopped past its lease (SIGSTOP, a laptop's sleep)
+//             finds at its next ask that its keeper renewed too long ago: it
+//             renews, waits for the renewal to show through every client's
+//             cache, and asks whether its lease is still named. A breaker that
+//             took it aside before that is seen (lost); one after it sees the
+//             renewal and gives it back.
+//   Two takers: one mkdir wins, the other judges a live claim.
+//   Same computer: the byte-range lock answers at once, this program's own
+//             hold included: it is held.
+//   Dropped connection: a client that reopens its files by name after
+//             reconnecting (smbnetfs) keeps the lease open and renewed, and
+//             the hold stands; while it reconnects, or where the client
+//             leaves the descriptor stale, the open answers errors (EINVAL,
+//             EIO) and the hold is told lost, which stops a run and changes
+//             nothing. A lease another broke meanwhile is gone from its name
+//             (ENOENT): lost.
+//   Server gone: every look fails, and is told as a failure naming the
+//             place; never "held", never "free".
+//
+// Shared holders (the programs running one system) and an exclusive taker
+// (setup's test, the removal) use a folder of leases and a claim: each
+// running program makes its own lease in the folder InUse.Lck and then asks
+// the claim InUseTest.Lck; the exclusive taker takes the claim and then asks
+// every lease in the folder, breaking the dead. Whichever asks last sees the
+// other: they cannot both hold.
+//
+// An empty file at a claim's name is an earlier version's lock file: free
+// when no byte-range lock holds it and it can be deleted, it is. One this
+// user may not open cannot be asked: its refusal is raised. Anything
+// else there (a link, a FIFO, a file with bytes) is told naming it and its
+// owner, never taken for a holder.
+#include <cstdint>
+#include <string>
+
+#include "files/file_variable.h"
+#include "files/share_mode.h"
+#include "shared/kv_error.h"
+
+namespace kv {
+
+// What stands at a lock's name when it is no lock of ours (a link, a FIFO,
+// a file a member put there): told naming it and its owner.
+class KvNotAPlainFileError : public KvInOutError {
+ public:
+  using KvInOutError::KvInOutError;
+};
+
+// How far the hold just taken reaches. Claims reach every computer that
+// shares the place; the value stays for callers that tell places apart.
+enum class HoldReach {
+  EveryComputer,
+  ThisComputerOnly,
+};
+
+// One try at the claim at path, its lease held in lockFile. Raises the
+// sharing violation (SharingViolationError()) when another holds it, a
+// failure its own error (for the caller's retry rule); junk at the name
+// raises KvNotAPlainFileError naming it. A lockFile open before is closed
+// first.
+HoldReach TakeLockFileOnce(const std::string& path, FileVariable& lockFile);
+
+// The same for the claim name in the folder open at folderFd (shownPath: its
+// path, for messages), for a hold in a folder other users may write: made,
+// looked at and removed relative to that folder, a link at name never
+// followed.
+HoldReach TakeLockFileOnceAt(int folderFd, const std::string& name, const std::string& shownPath,
+                             FileVariable& lockFile);
+
+// Whether anybody (this program included) holds the claim at path. A dead
+// claim is broken by the look; nothing at the name is nobody's. A look that
+// fails goes through the file layer's retry rule and then raises naming the
+// claim (HolderProbeFailedText); never "nobody", never "held".
+HolderLook LockFileHolder(const std::string& path);
+
+// LockFileHolder for the claim name in the folder open at folderFd.
+HolderLook LockFileHolderAt(int folderFd, const std::string& name, const std::string& shownPath);
+
+// The same, changing nothing: a dead claim stays (for a look into a
+// folder that is not this run's to clear).
+HolderLook LockFileHolderAtLookingOnly(int folderFd, const std::string& name, const std::string& shownPath);
+
+// The same: a dead claim is removed by the look (kept for the callers that
+// clear a folder of the claims nobody holds).
+HolderLook DeleteLockFileUnlessHeldAt(int folderFd, const std::string& name, const std::string& shownPath);
+
+// Who holds the claim at path, only looked at (nothing made, broken or
+// deleted): the owner of its live lease where the place shows true owners,
+// else the user the lease's name gives; for a claim whose taker has not yet
+// made its lease in it, the claim's owner the same way. Empty when nobody
+// holds it now, or an earlier version's lock file holds it (which names
+// nobody). A look that fails raises; junk at the name raises
+// KvNotAPlainFileError.
+std::string HolderOfLockFile(const std::string& path);
+
+// Lets go of a claim taken by TakeLockFileOnce: its lease deleted while its
+// name still names it, then the claim. Nothing is deleted through a name that
+// no longer leads to ours.
+void ReleaseLockFile(FileVariable& lockFile);
+
+// The same for a claim taken by TakeLockFileOnceAt, through the folder open
+// at folderFd.
+void ReleaseLockFileAt(int folderFd, const std::string& name, FileVariable& lockFile);
+
+// Lets go of a hold whose claim's folder can no longer be reached as it was
+// opened (a link or nothing at a name on the way): its lease is forgotten by
+// the keeper and closed, and nothing is deleted. Closed, it is dead at once
+// to the same way in and to every other once it has run out.
+void LetGoOfLockFileOnly(FileVariable& lockFile);
+
+// The shared side of a shared and exclusive pair: a lease of this program's
+// own in the folder sharedPath (made when missing), held in lease, then the
+// exclusive claim asked. Raises the sharing violation when the exclusive
+// side holds it, another failure with its errno.
+void TakeSharedHoldOnce(const std::string& sharedPath, const std::string& exclusivePath, FileVariable& lease);
+
+// Lets go of a lease taken by TakeSharedHoldOnce; the folder of leases stays.
+void ReleaseSharedHold(FileVariable& lease);
+
+// The exclusive side: the claim exclusivePath taken into lockFile, then
+// every lease in the folder sharedPath asked, the dead broken. Raises the
+// sharing violation (with nothing held) while a live lease is there.
+HoldReach TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string& exclusivePath,
+                                FileVariable& lockFile);
+
+// Whether anybody holds either side of a shared and exclusive pair: a live
+// lease in the folder sharedPath, or the live claim exclusivePath. Only
+// looked at: nothing is made, broken or deleted. A look that fails raises;
+// junk at either name raises KvNotAPlainFileError.
+bool SharedOrExclusiveHoldLive(const std::string& sharedPath, const std::string& exclusivePath);
+
+// Whether the open descriptor's file is still the one the name names. A look
+// that fails raises.
+bool HeldFileStillNamed(int fd, const std::string& path);
+
+// What a hold is known by: its lease as the holder's way in numbers it.
+struct HeldLockFileMark {
+  bool known = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+// Taken right after the take; a look that fails raises after the file
+// layer's retry rule, naming the lease.
+HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile);
+
+// Whether the hold of lockFile stands, asked before a step that cannot be
+// undone: its lease still named where it was made and kept renewed (a
+// holder whose renewal is late renews, waits for the renewal to show, and
+// looks again). A hold found lost (its lease taken aside or gone, its
+// descriptor made stale by a dropped connection) is let go, nothing deleted,
+// and the answer is false. A look by name that fails otherwise raises,
+// naming the lease.
+bool HeldLockFileStands(FileVariable& lockFile, const HeldLockFileMark& mark);
+
+// The text of a name where a lock is meant that holds something else.
+std::string NotALockText(const std::string& path, const std::string& owner);
+// What the text of a look that failed with error adds where the error says
+// the place's server does not answer (switched off, out of reach): a look
+// at a hold then tells that, never "held" or "free". Empty otherwise.
+std::string ServerNotAnsweringNote(int error);
+// The older text for a name that is no plain file, for the callers that
+// open files by the names they checked.
+std::string NotAPlainFileText(const std::string& path);
+
+}  // namespace kv

@@ -1,0 +1,178 @@
+#include "hold/system_in_use.h"
+
+#include <cerrno>
+
+#include "files/call_failure.h"
+#include "files/file_polling.h"
+#include "files/retry_loop.h"
+#include "files/retry_policy.h"
+#include "files/retrying_file_ops.h"
+#include "files/share_mode.h"
+#include "platform/posix_io.h"
+#include "shared/errno_error.h"
+#include "shared/kv_error.h"
+
+namespace kv {
+namespace {
+
+std::string SystemFile(const std::string& systemFolder, const char* name) {
+  std::string folder = systemFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return (folder == "/" ? std::string() : folder) + "/" + name;
+}
+
+std::string TestFilePath(const std::string& systemFolder) {
+  return SystemFile(systemFolder, kSystemInUseTestFileName);
+}
+
+}  // namespace
+
+std::string SystemInUseFilePath(const std::string& systemFolder) {
+  return SystemFile(systemFolder, kSystemInUseFileName);
+}
+
+std::string SystemTestClaimHeldText(const std::string& systemFolder, const std::string& holder) {
+  const std::string claim = TestFilePath(systemFolder);
+  if (holder.empty())
+    return "Kelvatro cannot be started now: the claim that setup and the uninstaller take while they work on "
+           "this Kelvatro system (" +
+           claim + ") stayed held while Kelvatro waited.  Please try again once it has been let go.";
+  return "Kelvatro cannot be started now: " + holder +
+         " holds this Kelvatro system with the claim that setup and the uninstaller take while they work on "
+         "it (" +
+         claim + ").  Please try again once " + holder + " has let it go.";
+}
+
+std::string SystemTestClaimHeldText(const std::string& systemFolder) {
+  std::string holder;
+  try {
+    holder = HolderOfLockFile(TestFilePath(systemFolder));
+  } catch (const KvError&) {
+    // Told without a name: the claim was held through every wait all the same.
+  }
+  return SystemTestClaimHeldText(systemFolder, holder);
+}
+
+SystemInUseLock::~SystemInUseLock() { Release(); }
+
+bool SystemInUseLock::Held() const { return lease_.IsOpen() || testLock_.IsOpen(); }
+
+void SystemInUseLock::TakeShared(const std::string& systemFolder) {
+  Release();
+  TakeSharedHoldOnce(SystemInUseFilePath(systemFolder), TestFilePath(systemFolder), lease_);
+  folder_ = systemFolder;
+  shared_ = true;
+  try {
+    sharedMark_ = MarkOfHeldLockFile(lease_);
+  } catch (const KvError&) {
+    Release();
+    throw;
+  }
+}
+
+bool SystemInUseLock::HoldShared(const std::string& systemFolder) {
+  try {
+    TakeShared(systemFolder);
+    return true;
+  } catch (const KvError&) {
+    return false;
+  }
+}
+
+TProgramHold SystemInUseLock::HoldSharedForProgram(const std::string& systemFolder) {
+  try {
+    RetryWhileFailureCanPass(&RetryPolicy::probePauseMs, [&] { TakeShared(systemFolder); });
+    return TProgramHold::Held;
+  } catch (const KvError& error) {
+    // Remembered, so that RenewIfLost tries again.
+    folder_ = systemFolder;
+    shared_ = true;
+    return error.ErrorCode() == SharingViolationError() ? TProgramHold::HeldBySetupOrRemoval
+                                                        : TProgramHold::CannotBeHad;
+  }
+}
+
+bool SystemInUseLock::RenewIfLost() {
+  if (!shared_) return Held();
+  try {
+    if (HeldLockFileStands(lease_, sharedMark_)) return true;
+  } catch (const KvError&) {
+    // Whether it stands cannot be found out now: taken anew below, which
+    // tells the same.
+  }
+  const std::string folder = folder_;
+  const bool taken = HoldShared(folder);
+  folder_ = folder;
+  shared_ = true;
+  return taken;
+}
+
+void SystemInUseLock::TakeExclusive(const std::string& systemFolder) {
+  Release();
+  reach_ = TakeExclusiveHoldOnce(SystemInUseFilePath(systemFolder), TestFilePath(systemFolder), testLock_);
+  folder_ = systemFolder;
+  shared_ = false;
+}
+
+bool SystemInUseLock::HoldExclusive(const std::string& systemFolder) {
+  try {
+    TakeExclusive(systemFolder);
+    return true;
+  } catch (const KvError&) {
+    return false;
+  }
+}
+
+void SystemInUseLock::Release() {
+  ReleaseSharedHold(lease_);
+  ReleaseLockFile(testLock_);
+  shared_ = false;
+  sharedMark_ = {};
+}
+
+TSystemUse FindSystemUse(const std::string& systemFolder) {
+  const std::string path = SystemInUseFilePath(systemFolder);
+  // Only looked at, nothing taken or made: a test that finds the system in
+  // use, or whose run is then refused for another reason, leaves the
+  // folder as it was. A run that goes on takes the system's hold itself.
+  bool inUse = false;
+  int lastError = 0;
+  try {
+    RetryFileOperation(
+        CurrentRetryPolicy().longPauseMs,
+        [&] {
+          return "Whether Kelvatro is in use could not be found out with the following file: \r\n" + path +
+                 ServerNotAnsweringNote(lastError);
+        },
+        [&] {
+          try {
+            inUse = SharedOrExclusiveHoldLive(path, TestFilePath(systemFolder));
+          } catch (const KvError& error) {
+            lastError = error.ErrorCode();
+            throw;
+          }
+        });
+  } catch (const KvNotAPlainFileError&) {
+    throw;
+  } catch (const KvError& error) {
+    // No folder, no system that runs. Only a name found missing is looked
+    // at again: a place that did not answer is told as it failed, naming
+    // the file, and a look at the folder that fails as well changes nothing
+    // of that.
+    if (error.ErrorCode() != ENOENT && error.ErrorCode() != ENOTDIR) throw;
+    bool folderThere = true;
+    try {
+      folderThere = LookUpName(systemFolder, true).Present();
+    } catch (const KvError&) {
+    }
+    if (!folderThere) return TSystemUse::NotInUse;
+    throw;
+  }
+  return inUse ? TSystemUse::InUse : TSystemUse::NotInUse;
+}
+
+bool SystemIsNotInUse(const std::string& systemFolder) {
+  return FindSystemUse(systemFolder) != TSystemUse::InUse;
+}
+
+}  // namespace kv

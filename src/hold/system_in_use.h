@@ -1,0 +1,110 @@
+#pragma once
+// The in-use hold of an installed system. Running program files are not
+// locked on this system, so a system is "in use" through the one hold
+// (lock_file_hold.h) instead: while the launcher or the main program runs it
+// keeps a lease of its own in the folder InUse.Lck at the root of the system
+// folder, and the setup program and the uninstaller take the claim
+// InUseTest.Lck and then ask every lease in that folder. Whichever asks last
+// sees the other, on this computer or on any other that shares the folder,
+// whatever way each comes in; a program killed leaves a lease that is dead
+// at once to this computer and within one lease to the others.
+//
+// Failures: a program that cannot make its lease (a read-only system folder,
+// something else at the folder's name) holds nothing, is told why, and tries
+// again now and then. A running program whose lease was lost (a dropped
+// connection, a lease broken while the machine slept) takes a new one at
+// its next look (RenewIfLost).
+#include <string>
+
+#include "files/file_variable.h"
+#include "hold/lock_file_hold.h"
+
+namespace kv {
+
+inline constexpr const char* kSystemInUseFileName = "InUse.Lck";
+// The claim of a setup's test or a removal.
+inline constexpr const char* kSystemInUseTestFileName = "InUseTest.Lck";
+// How often a running program looks whether its hold is still there.
+inline constexpr int kSystemHoldLookMilliseconds = 3000;
+
+// systemFolder + "/InUse.Lck".
+std::string SystemInUseFilePath(const std::string& systemFolder);
+
+// What a program that starts meets.
+enum class TProgramHold {
+  Held,
+  // The claim that setup's test and a removal take stayed held through all
+  // the waits, by whoever took it.
+  HeldBySetupOrRemoval,
+  // The lease cannot be made (see above): the program is told why.
+  CannotBeHad,
+};
+
+class SystemInUseLock {
+ public:
+  SystemInUseLock() = default;
+  ~SystemInUseLock();
+  SystemInUseLock(const SystemInUseLock&) = delete;
+  SystemInUseLock& operator=(const SystemInUseLock&) = delete;
+
+  // What the running programs take: a lease in the folder of leases, made
+  // when missing with the group's rights, so that the other users' setup
+  // can ask it. False when the lease cannot be made, or a setup or
+  // uninstaller holds the system at this moment.
+  bool HoldShared(const std::string& systemFolder);
+  // HoldShared for a program that starts: while a setup's test or a removal
+  // holds the system, tried again through the file layer's retry rule (a
+  // test lets go within moments).
+  TProgramHold HoldSharedForProgram(const std::string& systemFolder);
+  // For a running program, now and then (kSystemHoldLookMilliseconds): when
+  // the lease no longer stands (lock_file_hold.h, HeldLockFileStands), or the
+  // program holds nothing yet, the shared hold is taken again, once. True
+  // when held afterwards; a look or a take that fails answers false, so
+  // that the program does not run on as if it held the system.
+  bool RenewIfLost();
+  // Never waits: false while anybody holds the system, or when the claim
+  // cannot be made.
+  bool HoldExclusive(const std::string& systemFolder);
+  // The same, raising: the sharing violation while anybody holds it, any
+  // other failure with its errno, junk at a name naming it and its owner.
+  void TakeExclusive(const std::string& systemFolder);
+  bool Held() const;
+  // How far the last hold taken reaches (lock_file_hold.h).
+  HoldReach Reach() const { return reach_; }
+  void Release();
+
+ private:
+  void TakeShared(const std::string& systemFolder);
+
+  FileVariable lease_{FileKind::Untyped};
+  FileVariable testLock_{FileKind::Untyped};
+  std::string folder_;
+  bool shared_ = false;
+  HoldReach reach_ = HoldReach::EveryComputer;
+  HeldLockFileMark sharedMark_;  // of the lease, while held
+};
+
+// What a program tells when the claim InUseTest.Lck of the system in
+// systemFolder, which setup's test and the uninstaller take, stayed held
+// through every wait: naming holder, who holds it (HolderOfLockFile), where
+// that is known. Whoever holds it, setup or any other program of theirs,
+// the text is true.
+std::string SystemTestClaimHeldText(const std::string& systemFolder, const std::string& holder);
+// The same, asking who holds it now; a look that fails tells it unnamed.
+std::string SystemTestClaimHeldText(const std::string& systemFolder);
+
+enum class TSystemUse {
+  NotInUse,
+  InUse,
+};
+
+// Whether anybody runs the system in that folder. The exclusive hold is
+// taken and given back at once. Raises KvError naming the file when the
+// place's answer cannot be had, or when junk stands at a name.
+TSystemUse FindSystemUse(const std::string& systemFolder);
+
+// The test of the setup program: true when nobody is seen running the
+// system in that folder (FindSystemUse, whose failures it raises).
+bool SystemIsNotInUse(const std::string& systemFolder);
+
+}  // namespace kv

@@ -1,0 +1,344 @@
+// The one hold of who holds what, on the places of this computer: a local
+// folder and a bindfs view of it, which is another way into the same folder
+// (its byte-range locks stay in the view). The hold between two computers of
+// an SMB share is in lock_file_hold_on_share_test.cpp.
+#include "hold/lock_file_hold.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/opened_folder.h"
+#include "files/share_mode.h"
+#include "hold/hold_timing.h"
+#include "platform/posix_io.h"
+#include "shared/kv_error.h"
+#include "support/bindfs_mount.h"
+#include "support/fake_sleeper.h"
+#include "support/hold_taker_process.h"
+#include "support/required_tools.h"
+#include "support/temp_folder.h"
+
+namespace kv::test {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A folder and a bindfs view of it: the two ways in of one computer.
+struct TwoWaysIn {
+  TempFolder backing, mountPlace;
+  std::unique_ptr<BindfsMount> view;
+  bool Mount() {
+    view = std::make_unique<BindfsMount>(backing.Path(), mountPlace / "View");
+    return view->Mounted();
+  }
+  std::string Local(const std::string& name) const { return backing / name; }
+  std::string Viewed(const std::string& name) const { return view->Path() + "/" + name; }
+};
+
+// A claim has one holder among the programs of every way in: a second
+// program is refused, through the folder itself and through a view of it,
+// and a look from either way answers held without deleting anything of it.
+// A holder killed leaves a claim that the same way in finds dead at once;
+// a release leaves nothing.
+TEST(LockFileHold, OneHolderWhateverWayInAndAKilledHoldersClaimIsDeadToItsWayAtOnce) {
+  for (const bool takenInView : {false, true}) {
+    SCOPED_TRACE(takenInView ? "held through the view" : "held through the folder");
+    FakeSleeper sleeper;
+    TwoWaysIn ways;
+    if (!ways.Mount()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(ways.view->SkipReason());
+    const std::string holderWay = takenInView ? ways.Viewed("Job_0001.Lck") : ways.Local("Job_0001.Lck");
+    const std::string otherWay = takenInView ? ways.Local("Job_0001.Lck") : ways.Viewed("Job_0001.Lck");
+    FileVariable mine;
+    {
+      HoldTakerProcess other("lock", holderWay);
+      ASSERT_EQ(other.FirstLine(), "held every-computer");
+      for (const std::string& way : {holderWay, otherWay}) {
+        EXPECT_FALSE(TakesLockFile(way, mine)) << way;
+        EXPECT_TRUE(LockFileHolder(way).Held()) << way;
+      }
+      EXPECT_TRUE(IsFolder(ways.Local("Job_0001.Lck"))) << "a look deleted the live claim";
+      other.Kill();
+    }
+    ASSERT_TRUE(IsFolder(ways.Local("Job_0001.Lck"))) << "the killed holder's claim";
+    // Its own way in knows at once that nobody holds it.
+    EXPECT_TRUE(LockFileHolder(holderWay).NotHeld());
+    EXPECT_FALSE(Exists(ways.Local("Job_0001.Lck")));
+    HoldReach reach = HoldReach::ThisComputerOnly;
+    ASSERT_TRUE(TakesLockFile(otherWay, mine, &reach));
+    EXPECT_EQ(reach, HoldReach::EveryComputer);
+    EXPECT_EQ(HoldTakerProcess("lock", holderWay).FirstLine(), "refused");
+    ReleaseLockFile(mine);
+    EXPECT_FALSE(Exists(ways.Local("Job_0001.Lck")));
+    EXPECT_TRUE(LockFileHolder(holderWay).NotHeld());
+  }
+}
+
+// A claim held another way in whose holder was killed stays held until its
+// lease has run out by the place's clock, and is then broken and taken; one
+// whose holder lives stays held however long, its keeper renewing it.
+TEST(LockFileHold, AnotherWaysClaimIsHeldWhileItsLeaseIsRenewedAndBrokenOnceItRanOut) {
+  const HoldTiming timing{1200, 200, 300};
+  const ScopedHoldTiming scoped(timing);
+  const std::string env = std::to_string(timing.leaseMs) + "," + std::to_string(timing.renewMs) + "," +
+                          std::to_string(timing.settleMs);
+  ::setenv("KV_TEST_HOLD_TIMING", env.c_str(), 1);
+  FakeSleeper sleeper;
+  TwoWaysIn ways;
+  if (!ways.Mount()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(ways.view->SkipReason());
+  FileVariable mine;
+  {
+    HoldTakerProcess alive("lock", ways.Local("Job_0002.Lck"));
+    ASSERT_TRUE(alive.Holds());
+    // Three leases long: only the renewals keep it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * timing.leaseMs);
+    while (std::chrono::steady_clock::now() < until) {
+      ASSERT_FALSE(TakesLockFile(ways.Viewed("Job_0002.Lck"), mine)) << "a live holder's claim was broken";
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    alive.Kill();
+  }
+  EXPECT_TRUE(LockFileHolder(ways.Viewed("Job_0002.Lck")).Held()) << "dead before its lease ran out";
+  std::this_thread::sleep_for(std::chrono::milliseconds(timing.leaseMs + 400));
+  EXPECT_TRUE(TakesLockFile(ways.Viewed("Job_0002.Lck"), mine));
+  ReleaseLockFile(mine);
+  EXPECT_FALSE(Exists(ways.Local("Job_0002.Lck")));
+  ::unsetenv("KV_TEST_HOLD_TIMING");
+}
+
+// A holder stopped past its lease (a signal, a laptop's sleep) whose claim
+// another way in broke and took meanwhile finds, asked before it writes,
+// that its hold is lost; the new holder's hold stands. Nobody came: it
+// stands.
+TEST(LockFileHold, AHolderStoppedPastItsLeaseFindsItsHoldLostOnceAnotherTookIt) {
+  const HoldTiming timing{1000, 150, 300};
+  const ScopedHoldTiming scoped(timing);
+  ::setenv("KV_TEST_HOLD_TIMING", "1000,150,300", 1);
+  TwoWaysIn ways;
+  if (!ways.Mount()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(ways.view->SkipReason());
+  for (const bool anotherCame : {false, true}) {
+    SCOPED_TRACE(anotherCame ? "another way in took it" : "nobody came");
+    FakeSleeper sleeper;
+    HoldTakerProcess stopped("lock", ways.Local("Data_0001.Restoring.Lck"));
+    ASSERT_TRUE(stopped.Holds());
+    ASSERT_EQ(::kill(stopped.Pid(), SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(timing.leaseMs + 500));
+    FileVariable theirs;
+    if (anotherCame) {
+      ASSERT_TRUE(TakesLockFile(ways.Viewed("Data_0001.Restoring.Lck"), theirs));
+    }
+    ASSERT_EQ(::kill(stopped.Pid(), SIGCONT), 0);
+    EXPECT_EQ(stopped.Ask(), anotherCame ? "lost" : "stands");
+    if (anotherCame) {
+      EXPECT_TRUE(HeldLockFileStands(theirs, MarkOfHeldLockFile(theirs)));
+      EXPECT_TRUE(LockFileHolder(ways.Local("Data_0001.Restoring.Lck")).Held());
+    } else {
+      EXPECT_FALSE(TakesLockFile(ways.Viewed("Data_0001.Restoring.Lck"), theirs));
+    }
+    stopped.Stop();
+    ReleaseLockFile(theirs);
+    EXPECT_FALSE(Exists(ways.Local("Data_0001.Restoring.Lck")));
+  }
+  ::unsetenv("KV_TEST_HOLD_TIMING");
+}
+
+// A hold asked whether it stands, before a step that cannot be undone: it
+// stands while its lease is where it was made, and is lost once the lease
+// was taken aside or the claim replaced (another way in broke it): the
+// descriptor is let go and nothing of the new holder's is deleted.
+TEST(LockFileHold, AHoldAskedWhetherItStandsIsLostOnceItsLeaseIsNoLongerAtItsName) {
+  enum class Meanwhile { Nothing, LeaseTakenAside, ClaimMadeAnew };
+  const struct {
+    const char* what;
+    Meanwhile meanwhile;
+    bool stands;
+  } cases[] = {
+      {"nothing happened", Meanwhile::Nothing, true},
+      {"its lease taken aside", Meanwhile::LeaseTakenAside, false},
+      {"the claim made anew", Meanwhile::ClaimMadeAnew, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSleeper sleeper;
+    TempFolder place;
+    const std::string claim = place / "Job_0001.Lck";
+    FileVariable mine;
+    ASSERT_TRUE(TakesLockFile(claim, mine));
+    const HeldLockFileMark mark = MarkOfHeldLockFile(mine);
+    const std::string lease = mine.Name();
+    ASSERT_EQ(lease.rfind(claim + "/H.", 0), 0u) << lease;
+    if (c.meanwhile != Meanwhile::Nothing) {
+      ASSERT_EQ(::rename(lease.c_str(), (claim + "/B.aside").c_str()), 0);
+    }
+    if (c.meanwhile == Meanwhile::ClaimMadeAnew) {
+      std::filesystem::remove_all(claim);
+      ASSERT_EQ(::mkdir(claim.c_str(), 0777), 0);
+      WriteFileBytes(claim + "/H.theirs.0.member", "theirs");
+    }
+    EXPECT_EQ(HeldLockFileStands(mine, mark), c.stands);
+    EXPECT_EQ(mine.IsOpen(), c.stands);
+    ReleaseLockFile(mine);
+    if (c.meanwhile == Meanwhile::ClaimMadeAnew) {
+      EXPECT_EQ(ReadFileBytes(claim + "/H.theirs.0.member"), "theirs") << "a claim not ours was deleted";
+    }
+  }
+}
+
+// What a member may put at a claim's name: a link, a FIFO, a file with
+// bytes. Each is told naming it and its owner; nothing is followed, opened
+// for good or deleted, and nothing waits on the FIFO. An empty file there
+// is an earlier version's lock file: free, it goes, and the claim is taken.
+TEST(LockFileHold, JunkAtAClaimsNameIsToldNamingItAndAnEarlierLockFileGoes) {
+  FakeSleeper sleeper;
+  TempFolder place, elsewhere;
+  const std::string target = elsewhere / "Kept.Txt";
+  WriteFileBytes(target, "kept");
+  struct Planted {
+    const char* name;
+    std::function<int(const std::string&)> make;
+  };
+  const std::vector<Planted> planted = {
+      {"a link", [&](const std::string& at) { return ::symlink(target.c_str(), at.c_str()); }},
+      {"a link to a folder",
+       [&](const std::string& at) { return ::symlink(elsewhere.Path().c_str(), at.c_str()); }},
+      {"a FIFO", [](const std::string& at) { return ::mkfifo(at.c_str(), 0666); }},
+      {"a file with bytes",
+       [](const std::string& at) {
+         WriteFileBytes(at, "a member's");
+         return 0;
+       }},
+  };
+  for (const Planted& item : planted) {
+    SCOPED_TRACE(item.name);
+    const std::string name = std::string("Job_000") + std::to_string(&item - planted.data() + 1) + ".Lck";
+    ASSERT_EQ(item.make(place / name), 0);
+    const std::string path = place / name;
+    FileVariable mine;
+    for (int look = 0; look < 2; ++look) {
+      try {
+        if (look == 0) {
+          TakeLockFileOnce(path, mine);
+        } else {
+          (void)LockFileHolder(path);
+        }
+        ADD_FAILURE() << "taken or probed";
+      } catch (const KvNotAPlainFileError& error) {
+        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("It belongs to root"), std::string::npos) << error.what();
+      }
+    }
+    EXPECT_FALSE(mine.IsOpen());
+    EXPECT_TRUE(Exists(path));
+    EXPECT_EQ(ReadFileBytes(target), "kept");
+  }
+  WriteFileBytes(place / "Job_0009.Lck", "");
+  FileVariable mine;
+  ASSERT_TRUE(TakesLockFile(place / "Job_0009.Lck", mine));
+  EXPECT_TRUE(IsFolder(place / "Job_0009.Lck"));
+  ReleaseLockFile(mine);
+}
+
+// The look in a folder a run opened (a restore's look at the jobs of the
+// folder it replaces): a dead claim goes, a held one stays, and once
+// another member has renamed the folder away and put a link at its name the
+// look still works in the folder opened, never where the link leads.
+TEST(LockFileHold, ALookInAnOpenedFolderRemovesThereADeadClaimAndKeepsAHeldOne) {
+  FakeSleeper sleeper;
+  TempFolder place, elsewhere;
+  const std::string folderPath = place / "Data_0007";
+  std::filesystem::create_directory(folderPath);
+  const OpenedFolder folder(folderPath);
+  ASSERT_TRUE(folder.Opened());
+  HoldTakerProcess("lock", folderPath + "/Job_0001.Lck").Kill();
+  ASSERT_TRUE(IsFolder(folderPath + "/Job_0001.Lck"));
+  {
+    HoldTakerProcess other("lock", folderPath + "/Job_0002.Lck");
+    ASSERT_TRUE(other.Holds()) << other.FirstLine();
+    EXPECT_TRUE(DeleteLockFileUnlessHeldAt(folder.Descriptor(), "Job_0002.Lck", "shown").Held());
+    EXPECT_TRUE(IsFolder(folderPath + "/Job_0002.Lck"));
+  }
+  // The member's swap: the folder renamed, a link to another folder that
+  // holds the same name at its name.
+  const std::string theirs = elsewhere / "Data_0007";
+  std::filesystem::create_directory(theirs);
+  WriteFileBytes(theirs + "/Job_0001.Lck", "theirs");
+  std::filesystem::rename(folderPath, folderPath + " moved");
+  std::filesystem::create_directory_symlink(theirs, folderPath);
+  EXPECT_TRUE(DeleteLockFileUnlessHeldAt(folder.Descriptor(), "Job_0001.Lck", "shown").NotHeld());
+  EXPECT_FALSE(Exists(folderPath + " moved/Job_0001.Lck"));
+  EXPECT_EQ(ReadFileBytes(theirs + "/Job_0001.Lck"), "theirs");
+  EXPECT_TRUE(DeleteLockFileUnlessHeldAt(folder.Descriptor(), "Job_0003.Lck", "shown").NotHeld())
+      << "a name where nothing is";
+}
+
+// Each call of the look failing: one that can pass is tried again and the
+// dead claim goes; one that cannot raises naming the claim and deletes
+// nothing, never "nobody" nor "held". A place whose server does not answer
+// (EIO, ENOTCONN) is told so.
+TEST(LockFileHold, AFailedCallOfTheLookIsNeverNobodyNorHeld) {
+  using posix::Call;
+  const struct {
+    const char* label;
+    Call call;
+    int error;
+    int times;
+    bool passes;
+    bool serverGone;
+  } cases[] = {
+      {"the open, once", Call::Open, ESTALE, 1, true, false},
+      {"the look at the name, once", Call::Status, EIO, 1, true, false},
+      {"the rename aside, once", Call::Rename, EIO, 1, true, false},
+      {"the open, refused", Call::Open, EACCES, 1 << 20, false, false},
+      {"the look at the name, refused", Call::Status, EACCES, 1 << 20, false, false},
+      {"the server gone", Call::Status, ENOTCONN, 1 << 20, false, true},
+      {"the listing, refused", Call::ListDirectory, EACCES, 1 << 20, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeSleeper sleeper;
+    TempFolder place;
+    const OpenedFolder folder(place.Path());
+    ASSERT_TRUE(folder.Opened());
+    const std::string claim = place / "Job_0001.Lck";
+    HoldTakerProcess("lock", claim).Kill();
+    ASSERT_TRUE(IsFolder(claim));
+    bool held = true;
+    std::string failure;
+    {
+      posix::FaultInjector faults;
+      faults.Fail(c.call, c.error, c.times);
+      try {
+        held = DeleteLockFileUnlessHeldAt(folder.Descriptor(), "Job_0001.Lck", claim).Held();
+      } catch (const KvError& error) {
+        failure = error.what();
+      }
+    }
+    if (c.passes) {
+      EXPECT_EQ(failure, "");
+      EXPECT_FALSE(held);
+      EXPECT_FALSE(Exists(claim));
+    } else {
+      EXPECT_NE(failure.find(HolderProbeFailedText(claim)), std::string::npos) << failure;
+      EXPECT_EQ(failure.find("does not answer") != std::string::npos, c.serverGone) << failure;
+      EXPECT_TRUE(IsFolder(claim));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv::test
