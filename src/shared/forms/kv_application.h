@@ -2,11 +2,35 @@
 // The application object of every program: an exception that escapes an
 // event handler becomes an error dialog instead of ending the program, and
 // every window is placed as it shows (shared/forms/window_centring.h).
+//
+// It is also the programs' one start of the toolkit, and the libraries the
+// toolkit starts write caches of their own (the font configuration's, into
+// $XDG_CACHE_HOME/fontconfig, whenever the system's font cache is not fresh).
+// So the cache folder is judged before they start: where it is not the
+// user's own (a share's client that shows another user's folder as the
+// user's), they are given the program's private one in the runtime folder
+// for their start (shared/environment.h, LibraryCacheFolderInstead), and the
+// user's setting is given back once they have read it, before the program
+// does anything else: its own folders and the programs it starts go by the
+// user's setting.
 #include <QApplication>
+#include <QByteArray>
 
 namespace kv {
 
-class KvApplication : public QApplication {
+class LibraryCacheForStart {
+ protected:
+  LibraryCacheForStart();
+  // Once the toolkit's libraries have read where their caches go.
+  void GiveBackUsersCacheSetting();
+
+ private:
+  bool given_ = false;
+  bool userHadSetting_ = false;
+  QByteArray userSetting_;
+};
+
+class KvApplication : private LibraryCacheForStart, public QApplication {
  public:
   KvApplication(int& argc, char** argv);
   ~KvApplication() override;
