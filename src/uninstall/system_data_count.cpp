@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/posix_io.h"
 #include "shared/ansi_codec.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_polling.h"
@@ -54,9 +55,13 @@ int CountJobsOfFolder(const std::string& location, const std::string& name, int 
     case kFileOpenDone:
       return used;
     case kFileOpenNotFound:
-      // Something other than a file at the list's name reads as no list.
-      if (LookUpName(list, false).Present())
-        RaiseJobsNotCounted(folder, "its job list " + list + " is not a file");
+      // Something other than a file at the list's name reads as no list, as
+      // does a folder whose name the store does not reach (another letter
+      // case).
+      if (const NameLook look = LookUpName(list, false); look.Present())
+        RaiseJobsNotCounted(folder, "its job list " + list +
+                                        (look.Status().type == posix::FileType::Regular ? " could not be read"
+                                                                                        : " is not a file"));
       // A folder left empty holds no job.
       if (ListFolderEntries(folder).empty()) return 0;
       RaiseJobsNotCounted(folder, "it holds files but no job list " + list);
