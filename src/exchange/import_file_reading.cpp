@@ -65,14 +65,15 @@ bool ReadImportFileLines(const std::string& fileName, std::vector<std::string>& 
 }
 
 std::string CleanImportLine(std::string_view line, bool keepColumns) {
-  const std::string trimmed = TrimTrailingSpaces(line);
-  if (!keepColumns) return FilterPrintableCharacters(trimmed, true);
-  std::string clean = trimmed;
+  // The characters go before the trim: a DOS end-of-file mark or a form feed
+  // between pages then leaves an empty line, which counts as blank.
+  if (!keepColumns) return TrimTrailingSpaces(FilterPrintableCharacters(line, true));
+  std::string clean(line);
   for (char& c : clean) {
     const auto code = static_cast<unsigned char>(c);
     if ((code < 32 || code > 127) && c != '\t') c = ' ';
   }
-  return clean;
+  return TrimTrailingSpaces(clean);
 }
 
 }  // namespace kv

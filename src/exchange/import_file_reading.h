@@ -25,8 +25,8 @@ std::vector<std::string> SplitImportFileText(std::string_view bytes);
 // could not be opened or read.
 bool ReadImportFileLines(const std::string& fileName, std::vector<std::string>& lines);
 
-// One line as the import works on it: trailing blanks removed, then every
-// character outside 32..127 other than TAB dropped. In a fixed-column line
+// One line as the import works on it: every character outside 32..127 other
+// than TAB dropped, then trailing blanks removed. In a fixed-column line
 // (keepColumns) such a character becomes a blank instead, so that the
 // columns after it keep their positions.
 std::string CleanImportLine(std::string_view line, bool keepColumns);

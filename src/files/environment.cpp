@@ -241,6 +241,19 @@ std::string UserTempFolderPath() {
   return runtime.empty() || PlaceShowsTrueOwners(folder) ? folder : runtime;
 }
 
+std::string LibraryCacheFolderInstead() {
+  const std::string cache = PrivateCacheFolderPath();
+  if (cache.empty()) return {};
+  // The program's folder in the cache had safely there: every folder on the
+  // way, the cache folder included, is the user's alone.
+  const std::string ours = cache + "/temp";
+  if (UserTempFolderPath() == ours && EnsurePrivateFolder(ours, true) == 0) return {};
+  const std::string runtime = RuntimeTempFolderPath();
+  if (runtime.empty()) return {};
+  const std::string folder = runtime.substr(0, runtime.rfind('/')) + "/cache";
+  return EnsurePrivateFolder(folder, true) == 0 ? folder : std::string();
+}
+
 std::string GetUserTempFolder() {
   const std::string folder = UserTempFolderPath();
   if (folder.empty()) return "ERROR";

@@ -50,6 +50,14 @@ std::string PrivateCacheFolderPath();
 std::string UserTempFolderPath();
 // The runtime folder's one, named only; empty without $XDG_RUNTIME_DIR.
 std::string RuntimeTempFolderPath();
+// Where the libraries a program starts (the toolkit's font configuration)
+// keep their caches, judged before they start as GetUserTempFolder judges
+// the program's own folder: empty where the user's cache folder
+// ($XDG_CACHE_HOME, else ~/.cache) is the user's own, so that they keep
+// them there as usual; else a folder of the program's in the user's runtime
+// folder ($XDG_RUNTIME_DIR/kelvatro/cache), made private, to be given them
+// instead; empty too where there is neither (nothing better to give).
+std::string LibraryCacheFolderInstead();
 // Why GetUserTempFolder answered "ERROR", for a message that names the
 // folder.
 inline constexpr const char* kUserTempFolderRefusal =

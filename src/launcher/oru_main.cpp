@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/environment.h"
 #include "launcher/forms/splash_form.h"
 #include "platform/running_program.h"
 #include "shared/exception_message.h"
@@ -14,7 +15,7 @@
 #include "start/shared_startup.h"
 
 int main(int argc, char** argv) {
-  kv::KvApplication app(argc, argv);
+  kv::KvApplication app(argc, argv, kv::LibraryCacheFolderInstead());
   QApplication::setApplicationName(QStringLiteral("Kelvatro"));
   kv::InitializeSharedUtilities();
   kv::QtUserMessages messages(QStringLiteral("Kelvatro"));

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/environment.h"
 #include "files/retry_policy.h"
 #include "main/machine_format_settings.h"
 #include "main/main_window.h"
@@ -20,7 +21,7 @@
 #include "start/shared_startup.h"
 
 int main(int argc, char** argv) {
-  kv::KvApplication app(argc, argv);
+  kv::KvApplication app(argc, argv, kv::LibraryCacheFolderInstead());
   // No display name: the desktop would add it to every window title, which
   // names the product already.
   QApplication::setApplicationName(QStringLiteral("Kelvatro"));

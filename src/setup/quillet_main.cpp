@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
       return kv::InstallNewSystemUnattended(self.substr(0, self.rfind('/')), argv[2]);
     });
   }
-  kv::KvApplication app(argc, argv);
+  kv::KvApplication app(argc, argv, kv::LibraryCacheFolderInstead());
   QApplication::setApplicationName(QStringLiteral("Setup for Kelvatro"));
   kv::InitializeSharedUtilities();
   kv::InitializeOperatingSystemValues();

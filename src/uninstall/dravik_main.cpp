@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "files/environment.h"
 #include "shared/exception_message.h"
 #include "shared/forms/kv_application.h"
 #include "shared/forms/qt_user_messages.h"
@@ -12,7 +13,7 @@
 #include "uninstall/forms/system_removal_form.h"
 
 int main(int argc, char** argv) {
-  kv::KvApplication app(argc, argv);
+  kv::KvApplication app(argc, argv, kv::LibraryCacheFolderInstead());
   QApplication::setApplicationName(QStringLiteral("Uninstaller for Kelvatro"));
   kv::InitializeSharedUtilities();
   kv::QtUserMessages messages(QStringLiteral("Uninstaller for Kelvatro"));

@@ -11,6 +11,7 @@
 #include "files/retry_policy.h"
 #include "files/retrying_file_ops.h"
 #include "hold/system_in_use.h"
+#include "hold/system_removal_hold.h"
 #include "platform/posix_io.h"
 #include "shared/blank_line.h"
 #include "shared/kv_error.h"
@@ -122,6 +123,18 @@ std::string NothingCanBeRemovedMessage(const std::string& location) {
 bool RemovalMayGoOn(TRemovalCheck check) { return check == TRemovalCheck::Passed; }
 
 TRemovalCheck CheckSystemMayBeRemoved(const std::string& location) {
+  // Started from its menu entry while a removal or setup works on the
+  // system: told so, as every program of the system is, before the write
+  // test puts anything into the folder.
+  try {
+    if (const std::string work = SystemWorkAtStartText(location); !work.empty()) {
+      ShowErrorMessage(work);
+      return TRemovalCheck::InUse;
+    }
+  } catch (const KvError& e) {
+    ShowErrorMessage(e.what());
+    return TRemovalCheck::UseNotKnown;
+  }
   if (!TestFolderWriteAccess(location, true, true)) return TRemovalCheck::NotWritable;
   TSystemUse use = TSystemUse::InUse;
   try {

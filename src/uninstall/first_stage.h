@@ -49,9 +49,10 @@ enum class TRemovalCheck {
 };
 bool RemovalMayGoOn(TRemovalCheck check);
 
-// The write test of the folder (its own message on failure), then the in-use
-// test (SystemInUseMessage on failure, or the error that kept it from being
-// made).
+// A removal or setup's installation at work on the system is told first
+// (hold/system_removal_hold.h); then the write test of the folder (its own
+// message on failure), then the in-use test (SystemInUseMessage on failure,
+// or the error that kept it from being made).
 TRemovalCheck CheckSystemMayBeRemoved(const std::string& location);
 
 // Copies location/Dravik.Exe into the user's private temporary folder

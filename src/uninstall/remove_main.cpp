@@ -1,6 +1,7 @@
 // The uninstaller's first stage, Remove (uninstall/first_stage.h).
 #include <QApplication>
 
+#include "files/environment.h"
 #include "platform/running_program.h"
 #include "shared/exception_message.h"
 #include "shared/forms/kv_application.h"
@@ -11,7 +12,7 @@
 #include "uninstall/forms/uninstall_form.h"
 
 int main(int argc, char** argv) {
-  kv::KvApplication app(argc, argv);
+  kv::KvApplication app(argc, argv, kv::LibraryCacheFolderInstead());
   QApplication::setApplicationName(QStringLiteral("Uninstaller for Kelvatro"));
   kv::InitializeSharedUtilities();
   kv::QtUserMessages messages(QStringLiteral("Uninstaller for Kelvatro"));

@@ -141,18 +141,30 @@ const std::vector<std::string>& HoldFileNames() {
   return names;
 }
 
+// The programs the desktop and menu entries start: they go after everything
+// else the removal deletes while it holds the system, so that an entry used
+// meanwhile starts a program that is told the system is being removed,
+// never one whose file is gone.
+const std::vector<std::string>& ProgramsOfEntries() {
+  static const std::vector<std::string> names{kLauncherFileName, kFirstStageProgramName};
+  return names;
+}
+
 // Each removes the system's own names; false once the folder was found
-// moved away, and nothing more is removed.
+// moved away, and nothing more is removed. Of the root's names, those of
+// onlyThese where given, else all but those of skipped.
 bool RemoveRootFiles(const OpenedFolder& system, const std::vector<FolderEntry>& entries, TRemover remover,
-                     TRemovalReport& report) {
-  const std::set<std::string> names = LowerCaseSet(SystemRootFileNames());
+                     const std::vector<std::string>& skipped, TRemovalReport& report,
+                     const std::vector<std::string>& onlyThese = {}) {
+  const std::set<std::string> names = LowerCaseSet(onlyThese.empty() ? SystemRootFileNames() : onlyThese);
   const std::set<std::string> held = LowerCaseSet(HoldFileNames());
+  const std::set<std::string> notNow = LowerCaseSet(skipped);
   const std::set<std::string> kept =
       LowerCaseSet(remover == TRemover::Member ? InstallationRootFileNames() : std::vector<std::string>{});
   for (const FolderEntry& entry : entries) {
-    if (entry.isFolder || kept.count(AsciiLowerCase(entry.name)) || held.count(AsciiLowerCase(entry.name)))
-      continue;
-    if (!names.count(AsciiLowerCase(entry.name)) && !MatchesAnyMask(entry.name)) continue;
+    const std::string name = AsciiLowerCase(entry.name);
+    if (entry.isFolder || kept.count(name) || held.count(name) || notNow.count(name)) continue;
+    if (!names.count(name) && (!onlyThese.empty() || !MatchesAnyMask(entry.name))) continue;
     if (!RemoveEntryOfSystem(system, entry.name, report)) return false;
   }
   return true;
@@ -474,8 +486,9 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
   } else {
     const std::vector<FolderEntry> entries = EntriesOfSystem(system, report);
     documents = DocumentFileNames(system, entries);
-    if (!RemoveRootFiles(system, entries, remover.Role, report) ||
-        !RemoveSubfolders(system, entries, remover.Role, report))
+    if (!RemoveRootFiles(system, entries, remover.Role, ProgramsOfEntries(), report) ||
+        !RemoveSubfolders(system, entries, remover.Role, report) ||
+        !RemoveRootFiles(system, entries, remover.Role, {}, report, ProgramsOfEntries()))
       return StopForMovedFolder(system, report);
     // Once everything else is gone: nothing a program could start is left.
     hold.Release();

@@ -1,11 +1,13 @@
 #pragma once
 // The removal of an installed system by the second uninstaller stage, in
-// this order: the system's own files at the folder's root (the programs,
+// this order: the system's own files at the folder's root (the other programs,
 // the version file, installer record and in-use lock, the data root's
 // files as the store names them in DataRootFilePaths, the names older
 // releases used, and the temporary files), its subfolders (the users'
 // settings, program copies, documents, styles, fonts, backups and the
-// whole data tree), the folder itself, the desktop and menu entries that
+// whole data tree), then the launcher and the first stage, which the
+// desktop and menu entries start (one started meanwhile is told that the
+// system is being removed), the folder itself, the desktop and menu entries that
 // the setup program makes under their default names (and those of earlier
 // releases' menu layout), the copies of the guide that the setup program
 // showed from the user's private folder, the file that keeps the program

@@ -223,6 +223,30 @@ TEST_F(ImportRunTest, SixUnreadableLinesThenFixedColumn) {
   EXPECT_EQ(r.ErrorLines.front().rfind("Line #7 ", 0), 0u);
 }
 
+TEST_F(ImportRunTest, ControlCharacterLinesInAFixedColumnFileAreBlank) {
+  // A W14X22 of 20'-0 (3840 sixteenths) in fixed columns.
+  std::string fixed(40, ' ');
+  fixed.replace(0, 2, "B1");
+  fixed.replace(9, 1, "2");
+  fixed.replace(14, 1, "W");
+  fixed.replace(17, 2, "14");
+  fixed.replace(23, 2, "22");
+  fixed.replace(35, 4, "3840");
+  // A form feed between two pages, one with blanks around it, and the DOS
+  // end-of-file mark as the last line.
+  const TImportRunResult r = Run({fixed, "\f", fixed, "  \f \x1A", "\x1A"});
+  EXPECT_EQ(r.Format.Format, kImportFormatFixedColumns);
+  EXPECT_EQ(r.Counts.LinesImported, 2);
+  EXPECT_EQ(r.Counts.BlankLines, 3);
+  EXPECT_EQ(r.Counts.ErrorLines, 0);
+  EXPECT_TRUE(r.ErrorLines.empty());
+  EXPECT_TRUE(host.badLineDialogs.empty());
+  EXPECT_TRUE(messages.Shown().empty());
+  ASSERT_EQ(host.added.size(), 2u);
+  EXPECT_EQ(host.added[1].MaterialType, kTypeW);
+  EXPECT_EQ(host.added[1].ItemLength, 3840);
+}
+
 TEST(MainMemberPrescan, MultipliesQuantitiesOnYes) {
   ScriptedUserMessages messages;
   messages.Answer(MessageButton::Yes);

@@ -13,10 +13,11 @@
 
 namespace kv::test {
 
-// Another member's loop, as fast as the shell looks: once the launcher is
-// gone from the system, the member renames the system folder away and puts
-// a link to target at its name. Started before the run (a removal, or a reinstallation, whose first
-// step deletes the launcher) and waited for.
+// Another member's loop, as fast as the shell looks: once the version file
+// is gone from the system, the member renames the system folder away and
+// puts a link to target at its name. Started before the run (a removal,
+// whose first step deletes the root files, the version file among them, and
+// the launcher last of all) and waited for.
 class MembersSwapOfTheSystemFolder {
  public:
   MembersSwapOfTheSystemFolder(const std::string& member, const std::string& home, const std::string& system,
@@ -25,7 +26,7 @@ class MembersSwapOfTheSystemFolder {
     std::filesystem::remove(ready_);
     const QString loop = QStringLiteral(
         "sys=$1; : > \"$3\"; n=0; "
-        "while [ -e \"$sys/Oru.Exe\" ]; do n=$((n+1)); [ $n -lt 5000000 ] || exit 3; done; "
+        "while [ -e \"$sys/Ver.Txt\" ]; do n=$((n+1)); [ $n -lt 5000000 ] || exit 3; done; "
         "mv \"$sys\" \"$sys moved\" && ln -s \"$2\" \"$sys\"");
     run_ = std::async(std::launch::async, [=, this] {
       return ShopUsers::RunAs(member, home, "/bin/sh",

@@ -26,6 +26,7 @@
 #include "hold/system_removal_hold.h"
 #include "platform/posix_io.h"
 #include "platform/posix_process.h"
+#include "store/job_lists.h"
 #include "store/job_locks.h"
 #include "store/job_paths.h"
 #include "support/fake_sleeper.h"
@@ -122,6 +123,7 @@ TEST_F(RemovalOnAnSmbShare, ASystemAnotherComputerRunsIsInUseAndStays) {
   const std::string seenThere = share.SecondClientPath() + "/Morvane";
   ASSERT_TRUE(std::filesystem::create_directories(GetFolderDirectory(system, 9)));
   WriteFileBytes(GetJobTypesPath(system, 9, 1), "E000000000000000000000000");
+  WriteFileBytes(GetJobDirectoryPath(system, 9), EncodeListSlotNames({"A JOB"}));
   WriteFileBytes(system + "/Ver.Txt", "172");
   ScriptedUserMessages messages;
   messages.Answer(MessageButton::No);

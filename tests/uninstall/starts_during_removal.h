@@ -7,7 +7,9 @@
 // hold on the system through seenFrom (the same folder, or the same folder
 // through another client of a share). Each must be refused and learn that
 // the system is being removed, the main program at its start-up checks,
-// before it looks at the system's files.
+// before it looks at the system's files, and the uninstaller's first stage
+// before its own tests; and the programs that the desktop and menu entries
+// start are still there to tell it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,12 +17,14 @@
 #include <vector>
 
 #include "files/environment.h"
+#include "files/system_folder.h"
 #include "hold/server_clock.h"
 #include "hold/system_in_use.h"
 #include "hold/system_removal_hold.h"
 #include "platform/posix_io.h"
 #include "start/startup_checks.h"
 #include "support/scripted_user_messages.h"
+#include "uninstall/first_stage.h"
 #include "uninstall/system_removal.h"
 
 namespace kv::test {
@@ -57,6 +61,21 @@ inline TRemovalReport RemoveWithProgramsStarting(const std::string& system, cons
       EXPECT_TRUE(PerformStartupChecks({"", seenFrom}, seenFrom + "/Oru64/Oru64", dataRoot));
       EXPECT_EQ(told.Texts(), (std::vector<std::string>{SystemBeingRemovedText(seenFrom), kShutDownNotice}))
           << "started at " << path;
+    }
+    {
+      // The uninstaller started from its menu entry is told the same.
+      ScriptedUserMessages told;
+      EXPECT_EQ(CheckSystemMayBeRemoved(seenFrom), TRemovalCheck::InUse) << "started at " << path;
+      EXPECT_EQ(told.Texts(), std::vector<std::string>{SystemBeingRemovedText(seenFrom)})
+          << "started at " << path;
+    }
+    // The programs the desktop and menu entries start stand until
+    // everything else is gone: an entry never starts a program file that
+    // is not there.
+    if (name != kLauncherFileName && name != kFirstStageProgramName) {
+      for (const char* program : {kLauncherFileName, kFirstStageProgramName}) {
+        EXPECT_TRUE(std::filesystem::exists(seenFrom + "/" + program)) << program << " at " << path;
+      }
     }
     ++starts;
     inStart = false;

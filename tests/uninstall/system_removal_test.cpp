@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "files/file_folder_ops.h"
+#include "files/file_variable.h"
+#include "files/retrying_file_ops.h"
+#include "files/share_locks.h"
 #include "files/system_folder.h"
 #include "hold/system_in_use.h"
 #include "hold/system_removal_hold.h"
@@ -279,6 +282,56 @@ TEST_F(InstalledSystemTest, TheWarningNamesWhatIsDeletedWithTheSystem) {
       EXPECT_EQ(warning.rfind(opening, 0), 0u);
     }
   }
+}
+
+// The removal deletes every data folder whole: one whose job list cannot be
+// read is named with the reason, never counted as holding no job. A folder
+// left empty without a list holds none.
+TEST_F(InstalledSystemTest, ADataFolderWhoseJobsCannotBeCountedIsNamedNeverCountedAsEmpty) {
+  ASSERT_EQ(mkdir((system + "/Data/Data_0077").c_str(), 0775), 0);
+  EXPECT_EQ(CountSystemData(system).Jobs, 4);
+  const std::string folder = system + "/Data/Data_0019";
+  const std::string list = folder + "/Directry";
+  const std::string aside = folder + "/Directry.aside";
+  FileVariable holder(FileKind::Untyped);
+  const struct {
+    const char* what;
+    std::function<void()> damage;
+    std::function<void()> repair;
+    std::string why;
+  } cases[] = {
+      {"a list that is a folder",
+       [&] {
+         ASSERT_EQ(rename(list.c_str(), aside.c_str()), 0);
+         ASSERT_EQ(mkdir(list.c_str(), 0775), 0);
+       },
+       [&] {
+         ASSERT_EQ(rmdir(list.c_str()), 0);
+         ASSERT_EQ(rename(aside.c_str(), list.c_str()), 0);
+       },
+       "its job list " + list + " is not a file"},
+      {"a list another program holds",
+       [&] { ASSERT_EQ(OpenFileExclusively(list, 1, false, false, holder), 0); },
+       [&] { CloseFileIgnoringErrors(holder); }, "its job list " + list + " is held by another program"},
+      {"job files without a list",
+       [&] { ASSERT_EQ(rename(list.c_str(), (system + "/Directry.aside").c_str()), 0); },
+       [&] { ASSERT_EQ(rename((system + "/Directry.aside").c_str(), list.c_str()), 0); },
+       "it holds files but no job list " + list},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.damage();
+    try {
+      const TSystemDataCount counted = CountSystemData(system);
+      ADD_FAILURE() << "counted " << counted.Jobs << " jobs";
+    } catch (const KvError& e) {
+      EXPECT_EQ(e.Message(), "The jobs in the folder " + folder + " cannot be counted: " + c.why +
+                                 ".  The removal would delete them with the folder, so it does not ask "
+                                 "without knowing how many there are.");
+    }
+    c.repair();
+  }
+  EXPECT_EQ(CountSystemData(system).Jobs, 4);
 }
 
 TEST_F(InstalledSystemTest, LinksAreRemovedNeverFollowedAndForeignNamesStay) {

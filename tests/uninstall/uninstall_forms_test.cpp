@@ -70,6 +70,27 @@ TEST_F(UninstallFormTest, WhoRemovesTheSystemIsLookedUpBeforeTheQuestion) {
   EXPECT_FALSE(Exists(home + "/.cache/kelvatro/temp/Dravik.Exe"));
 }
 
+// A data folder whose jobs the question cannot count is named instead, and
+// nothing is asked, copied or started.
+TEST_F(UninstallFormTest, AFolderWhoseJobsCannotBeCountedIsToldAndNothingIsAsked) {
+  ScriptedUserMessages messages;
+  const std::string list = system + "/Data/Data_0009/Directry";
+  ASSERT_EQ(rename(list.c_str(), (system + "/Directry.aside").c_str()), 0);
+  ASSERT_EQ(mkdir(list.c_str(), 0775), 0);
+  TfrmUninstall form(system);
+  form.btnRemoveSystemClick();
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
+  EXPECT_EQ(messages.Shown()[0].text, "The jobs in the folder " + system +
+                                          "/Data/Data_0009 cannot be counted: its job list " + list +
+                                          " is not a file.  The removal would delete them with the "
+                                          "folder, so it does not ask without knowing how many there are." +
+                                          "\r\n\r\n" + kSystemNotRemovedMessage);
+  EXPECT_FALSE(form.SecondStageStarted());
+  EXPECT_FALSE(Exists(home + "/.cache/kelvatro/temp/Dravik.Exe"));
+  EXPECT_TRUE(Exists(system + "/Oru.Exe"));
+}
+
 // Two views of the system folder, as two computers' clients of one share: a
 // program running through the other view is seen here, and the removal is
 // refused; once it has ended, the question is asked.

@@ -24,6 +24,7 @@
 #include "support/members_folder_swap.h"
 #include "support/required_tools.h"
 #include "support/run_as_nobody.h"
+#include "support/scoped_environment.h"
 #include "support/shop_users.h"
 #include "support/temp_folder.h"
 
@@ -124,7 +125,9 @@ TEST_F(UninstallerPrograms, TheSecondStageThatRemovesNothingLeavesNoCopyOfItself
 // the program's temporary folder and left a program of theirs as
 // Dravik.Exe: the first stage copies the shipped second stage into the
 // user's runtime folder instead and starts it there; nothing is written into
-// the other user's folder and nothing of theirs runs.
+// the other user's folder and nothing of theirs runs. Nor by the libraries
+// the programs start: a font configuration whose fonts have no cache yet
+// writes one as the toolkit starts, into the folder judged the user's own.
 TEST_F(UninstallerPrograms, ACacheOnAShareClientGetsNoCopyAndRunsNothingOfAnotherUsers) {
   if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
   ShopUsers users;
@@ -148,6 +151,15 @@ TEST_F(UninstallerPrograms, ACacheOnAShareClientGetsNoCopyAndRunsNothingOfAnothe
                    {"--force-user=" + viewer, "--force-group=" + viewer, "--perms=0700", "--chown-ignore",
                     "--chgrp-ignore"});
   if (!view.Mounted()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(view.SkipReason());
+  // The system's fonts, with no cache but the user's: the font
+  // configuration wants to write one at every start.
+  const std::string fontsConf = place / "fonts.conf";
+  WriteFileBytes(fontsConf,
+                 "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                 "<fontconfig>\n  <dir>/usr/share/fonts</dir>\n"
+                 "  <cachedir prefix=\"xdg\">fontconfig</cachedir>\n</fontconfig>\n");
+  ASSERT_EQ(chmod(fontsConf.c_str(), 0644), 0);
+  const ScopedEnvironment fonts("FONTCONFIG_FILE", fontsConf);
   // A folder that holds no system: the second stage refuses it.
   ASSERT_EQ(mkdir(system.c_str(), 0755), 0);
   std::filesystem::copy_file(KV_DRAVIK_PATH, system + "/Dravik.Exe");
@@ -168,6 +180,8 @@ TEST_F(UninstallerPrograms, ACacheOnAShareClientGetsNoCopyAndRunsNothingOfAnothe
     EXPECT_EQ(st.st_uid, other) << entry.path();
   }
   EXPECT_EQ(ReadFileBytes(planted), "#!/bin/sh\ntouch '" + mark + "'\n");
+  // The font cache was written, in the user's runtime folder.
+  EXPECT_TRUE(std::filesystem::exists(home + "/runtime/kelvatro/cache/fontconfig/CACHEDIR.TAG"));
 }
 
 // A system a shop's group shares, installed by one member into the place the

@@ -1,5 +1,6 @@
 #include "shared/forms/kv_application.h"
 
+#include <QFontDatabase>
 #include <QWidget>
 #include <exception>
 
@@ -10,7 +11,35 @@
 
 namespace kv {
 
-KvApplication::KvApplication(int& argc, char** argv) : QApplication(argc, argv) {
+namespace {
+
+constexpr const char* kCacheVariable = "XDG_CACHE_HOME";
+
+}  // namespace
+
+LibraryCacheForStart::LibraryCacheForStart(const std::string& instead) {
+  if (instead.empty()) return;
+  userHadSetting_ = qEnvironmentVariableIsSet(kCacheVariable);
+  userSetting_ = qgetenv(kCacheVariable);
+  qputenv(kCacheVariable, QByteArray::fromStdString(instead));
+  given_ = true;
+}
+
+void LibraryCacheForStart::GiveBackUsersCacheSetting() {
+  if (!given_) return;
+  // The font configuration reads it as it loads, on the first look at the
+  // fonts: that look is made here, while the judged folder is set.
+  QFontDatabase::families();
+  if (userHadSetting_)
+    qputenv(kCacheVariable, userSetting_);
+  else
+    qunsetenv(kCacheVariable);
+  given_ = false;
+}
+
+KvApplication::KvApplication(int& argc, char** argv, const std::string& libraryCacheFolder)
+    : LibraryCacheForStart(libraryCacheFolder), QApplication(argc, argv) {
+  GiveBackUsersCacheSetting();
   // A program started and waited for must not freeze the windows.
   InstallQtProgramWaitPump();
 }

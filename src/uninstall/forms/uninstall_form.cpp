@@ -98,9 +98,10 @@ void TfrmUninstall::btnRemoveSystemClick() {
     ShowErrorMessage(NothingCanBeRemovedMessage(SystemLocation_));
     return;
   }
-  // 3. A folder's job list that cannot be read (a member's link at its
-  // folder's name, say) leaves the count untold: the question is not asked
-  // with a count that leaves it out.
+  // 3. A data folder whose jobs cannot be counted (its job list not a file,
+  // held by another program or missing, a member's link at its name) is
+  // told, naming it: the question is not asked with a count that leaves
+  // them out.
   TSystemDataCount count;
   try {
     count = CountSystemData(SystemLocation_);
