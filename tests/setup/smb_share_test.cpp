@@ -460,12 +460,14 @@ void PutRealProgramsIntoMedia(InstallationMedia& media) {
 }
 
 // The serving computer as the third way in: the installer installs all
-// components there, into the folder Samba shares, as README step 2 says. A
-// member on the serving computer starts the system there (the launcher
-// judges the programs and their folders and starts the main program), the
-// installation says nothing of modes, and through the member's own client
-// of the share the programs and their folders take none of the member's
-// writes, while the data does.
+// components there, into the folder Samba shares, as README step 2 says, on
+// a share with no system yet or over one installed through the installer's
+// workstation client (which the serving computer cannot start). A member on
+// the serving computer then starts the system there (the launcher judges
+// the programs and their folders and starts the main program), the
+// installation says nothing of modes, and through the member's own client of
+// the share the programs and their folders take none of the member's writes,
+// while the data does.
 TEST(SetupOnAShopsShare, InstalledOnTheServingComputerItStartsThereAndMembersCannotChangeThePrograms) {
   if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
   ShopUsers users;
@@ -478,51 +480,72 @@ TEST(SetupOnAShopsShare, InstalledOnTheServingComputerItStartsThereAndMembersCan
   ASSERT_EQ(::chmod(media.folder.Path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(local.Path().c_str(), 0755), 0);
   const std::string served = SmbShare::BaseFolder() + "/share";
-  const ShopUsers::Run installed = ShopUsers::RunAs(
-      users.First(), local / "installer's home", KV_TEST_HELPERS_DIR "/kv_member_setup",
-      {"install", QString::fromStdString(media.folder.Path()), QString::fromStdString(served)}, 150000);
-  ASSERT_EQ(installed.exitCode, 0) << installed.output << installed.errors;
   const std::string system = served + "/Morvane";
-  EXPECT_EQ(installed.output.find("\n--\n"), std::string::npos) << "a message: " << installed.output;
-  EXPECT_NE(installed.output.find("complete: Installation is complete!  Kelvatro is installed in " + system),
-            std::string::npos)
-      << installed.output;
+  const auto install = [&](const std::string& place) {
+    return ShopUsers::RunAs(
+        users.First(), local / "installer's home", KV_TEST_HELPERS_DIR "/kv_member_setup",
+        {"install", QString::fromStdString(media.folder.Path()), QString::fromStdString(place)}, 150000);
+  };
+  for (const bool throughClientFirst : {false, true}) {
+    SCOPED_TRACE(throughClientFirst ? "over a system installed through a client" : "a new system");
+    fs::remove_all(system);
+    if (throughClientFirst) {
+      const ShopUsers::Run first = install(share.Path());
+      ASSERT_EQ(first.exitCode, 0) << first.output << first.errors;
+      struct stat st {};
+      ASSERT_EQ(::stat((system + "/Oru.Exe").c_str(), &st), 0);
+      ASSERT_EQ(st.st_mode & 0777, 0664u);
+    }
+    const ShopUsers::Run installed = install(served);
+    ASSERT_EQ(installed.exitCode, 0) << installed.output << installed.errors;
+    // No message but the backup question an installation over a system asks.
+    for (std::size_t at = 0, end; (end = installed.output.find("\n--\n", at)) != std::string::npos;
+         at = end + 4)
+      EXPECT_NE(installed.output.substr(at, end - at).find("backed up before"), std::string::npos)
+          << "a message: " << installed.output.substr(at, end - at);
+    EXPECT_NE(
+        installed.output.find("complete: Installation is complete!  Kelvatro is installed in " + system),
+        std::string::npos)
+        << installed.output;
 
-  const std::string home = local / "member's home";
-  const std::string record = home + "/record";
-  // The main program runs until the launcher has seen its signal and ended.
-  const std::string release = local / "release";
-  ScopedEnvironment standIn;
-  standIn.Set("KV_STANDIN_MODE", "signal")
-      .Set("KV_STANDIN_RECORD", record)
-      .Set("KV_STANDIN_RELEASE", release);
-  const ShopUsers::Run started =
-      ShopUsers::RunAs(users.Second(), home, QString::fromStdString(system + "/Oru.Exe"), {}, 150000);
-  WriteFileBytes(release, "");
-  EXPECT_EQ(started.exitCode, 0) << started.output << started.errors;
-  ASSERT_TRUE(fs::exists(record)) << started.errors;
-  const std::string arguments = ReadFileBytes(record);
-  EXPECT_EQ(arguments.substr(0, system.size() + 1), system + std::string(1, '\0')) << arguments;
+    const std::string home = local / "member's home";
+    const std::string record = home + "/record";
+    fs::remove(record);
+    // The main program runs until the launcher has seen its signal and ended.
+    const std::string release = local / "release";
+    fs::remove(release);
+    ScopedEnvironment standIn;
+    standIn.Set("KV_STANDIN_MODE", "signal")
+        .Set("KV_STANDIN_RECORD", record)
+        .Set("KV_STANDIN_RELEASE", release);
+    const ShopUsers::Run started =
+        ShopUsers::RunAs(users.Second(), home, QString::fromStdString(system + "/Oru.Exe"), {}, 150000);
+    WriteFileBytes(release, "");
+    EXPECT_EQ(started.exitCode, 0) << started.output << started.errors;
+    ASSERT_TRUE(fs::exists(record)) << started.errors;
+    const std::string arguments = ReadFileBytes(record);
+    EXPECT_EQ(arguments.substr(0, system.size() + 1), system + std::string(1, '\0')) << arguments;
 
-  // The member's own client of the share: what the server lets that member do.
-  const std::string throughShare = share.SecondClientPath() + "/Morvane";
-  for (const char* program : {"Oru.Exe", "Oru64/Oru64.Exe", "Shadow/Oru64/Oru64.Exe"}) {
-    const std::string before = ReadFileBytes(system + "/" + program);
-    const int fd = ::open((throughShare + "/" + program).c_str(), O_WRONLY);
-    EXPECT_LT(fd, 0) << program << " took the member's write";
-    if (fd >= 0) ::close(fd);
-    EXPECT_EQ(ReadFileBytes(system + "/" + program), before) << program;
+    // The member's own client of the share: what the server lets that member do.
+    const std::string throughShare = share.SecondClientPath() + "/Morvane";
+    for (const char* program : {"Oru.Exe", "Oru64/Oru64.Exe", "Shadow/Oru64/Oru64.Exe"}) {
+      const std::string before = ReadFileBytes(system + "/" + program);
+      const int fd = ::open((throughShare + "/" + program).c_str(), O_WRONLY);
+      EXPECT_LT(fd, 0) << program << " took the member's write";
+      if (fd >= 0) ::close(fd);
+      EXPECT_EQ(ReadFileBytes(system + "/" + program), before) << program;
+    }
+    for (const char* folder : {"Oru64", "Shadow/Oru64"}) {
+      const std::string put = throughShare + "/" + folder + "/Member.Exe";
+      const int fd = ::open(put.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      EXPECT_LT(fd, 0) << folder << " took the member's new file";
+      if (fd >= 0) ::close(fd);
+      EXPECT_FALSE(fs::exists(system + "/" + folder + "/Member.Exe")) << folder;
+    }
+    const std::string data = GetFolderDirectory(throughShare, 19) + "/Member.Txt";
+    WriteFileBytes(data, "the member's");
+    EXPECT_EQ(ReadFileBytes(GetFolderDirectory(system, 19) + "/Member.Txt"), "the member's");
   }
-  for (const char* folder : {"Oru64", "Shadow/Oru64"}) {
-    const std::string put = throughShare + "/" + folder + "/Member.Exe";
-    const int fd = ::open(put.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    EXPECT_LT(fd, 0) << folder << " took the member's new file";
-    if (fd >= 0) ::close(fd);
-    EXPECT_FALSE(fs::exists(system + "/" + folder + "/Member.Exe")) << folder;
-  }
-  const std::string data = GetFolderDirectory(throughShare, 19) + "/Member.Txt";
-  WriteFileBytes(data, "the member's");
-  EXPECT_EQ(ReadFileBytes(GetFolderDirectory(system, 19) + "/Member.Txt"), "the member's");
 }
 
 }  // namespace
