@@ -157,14 +157,36 @@ int SpawnOpened(int programFile, const std::string& program, const std::vector<s
   return 0;
 }
 
-bool BeginsAsAScript(int file) {
+// 1 when the file begins with "#!", 0 when not, -1 (errno set) when it
+// could not be read.
+int StartsWithScriptMark(int file) {
   char start[2] = {};
   ssize_t n;
   do {
     n = pread(file, start, sizeof start, 0);
   } while (n < 0 && errno == EINTR);
-  return n == static_cast<ssize_t>(sizeof start) && start[0] == '#' && start[1] == '!';
+  if (n < 0) return -1;
+  return n == static_cast<ssize_t>(sizeof start) && start[0] == '#' && start[1] == '!' ? 1 : 0;
 }
+
+bool BeginsAsAScript(int file) { return StartsWithScriptMark(file) == 1; }
+
+}  // namespace
+
+bool OpenedProgramIsAScript(int programFile) {
+  const int read = StartsWithScriptMark(programFile);
+  if (read >= 0 || errno != EBADF) return read == 1;
+  // A place-only descriptor reads nothing: the very file it is open on is
+  // opened again through its name in /proc, which no rename reaches. A file
+  // this user may not read is no script that could run either.
+  const int readable = open(PathThroughDescriptor(programFile).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (readable < 0) return false;
+  const bool script = BeginsAsAScript(readable);
+  close(readable);
+  return script;
+}
+
+namespace {
 
 void ReapInBackground(int pid) {
   std::thread([pid] {

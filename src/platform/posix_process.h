@@ -38,8 +38,10 @@ class ChildProcess {
   // Starts the program open at programFile, a descriptor the caller opened
   // and checked (a place-only one, O_PATH, is enough), named shownPath in its
   // argv[0]: what starts is that very file, whatever its name names by then.
-  // A fork and an exec of the descriptor, as a spawn cannot start one.
-  // Otherwise as Start.
+  // A fork and an exec of the descriptor, as a spawn cannot start one. A
+  // script fails so as a missing file (ENOENT): its interpreter would open it
+  // anew by a name of the descriptor that the start closes; the caller asks
+  // OpenedProgramIsAScript first. Otherwise as Start.
   int StartOpenedProgram(int programFile, const std::string& shownPath,
                          const std::vector<std::string>& arguments, const std::string& workingFolder);
 
@@ -66,6 +68,11 @@ class ChildProcess {
   int exitCode_ = 0;
   int waitError_ = 0;
 };
+
+// Whether the program file open at programFile (a place-only descriptor
+// too) begins with "#!": a script, which runs through an interpreter that
+// opens it anew by its name. False where it cannot be read.
+bool OpenedProgramIsAScript(int programFile);
 
 // Runs program with its output captured, waiting at most timeoutMs. Output
 // beyond maxOutput bytes is dropped. Returns 0 (exitCode and output set), the

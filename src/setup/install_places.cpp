@@ -28,6 +28,30 @@ bool IsLocalDataMount(const std::string& mountPoint) {
 
 bool RealFolderExists(const std::string& path) { return FolderExists(path).Present(); }
 
+// Where a serving computer keeps the folders it shares.
+constexpr const char* kServedPlace = "/srv";
+
+int RealFoldersIn(const std::string& place, std::vector<std::string>& names) {
+  std::vector<posix::DirectoryEntry> entries;
+  if (const posix::Result listed = posix::ListDirectory(place, entries); !listed.Ok()) return listed.error;
+  for (const posix::DirectoryEntry& entry : entries) {
+    if (entry.name.empty() || entry.name.front() == '.') continue;
+    posix::FileType type = entry.type;
+    // A file system that does not give the type in its listing: looked up,
+    // never through a link.
+    if (type != posix::FileType::Directory && type != posix::FileType::Link) {
+      posix::FileStatus status;
+      if (const posix::Result looked = posix::Status(place + "/" + entry.name, false, status); !looked.Ok()) {
+        if (looked.error == ENOENT) continue;  // gone meanwhile
+        return looked.error;
+      }
+      type = status.type;
+    }
+    if (type == posix::FileType::Directory) names.push_back(entry.name);
+  }
+  return 0;
+}
+
 // A file system that tells no size (smbnetfs) is not full: its 0 free
 // bytes say nothing.
 bool TellsItsSize(const FileSystemSpace& space) { return space.SizeBytes > 0; }
@@ -57,7 +81,8 @@ bool IsAnotherUsersRunFolder(const std::string& path) {
 
 std::vector<TInstallPlace> ListInstallPlaces(const std::vector<MountEntry>& mounts, const std::string& home,
                                              bool local, bool remote,
-                                             bool (*existingFolder)(const std::string&)) {
+                                             bool (*existingFolder)(const std::string&),
+                                             FoldersInPlace foldersIn) {
   std::vector<TInstallPlace> places;
   const auto add = [&](const std::string& path, const std::string& type) {
     const bool isRemote = IsNetworkFileSystemType(type);
@@ -78,8 +103,21 @@ std::vector<TInstallPlace> ListInstallPlaces(const std::vector<MountEntry>& moun
         holder = &mount;
     return holder != nullptr ? holder->Type : std::string();
   };
-  for (const std::string& fixed : {home, std::string("/srv"), std::string("/opt")})
-    if (!fixed.empty() && existingFolder(fixed)) add(fixed, typeOfHolder(fixed));
+  for (const std::string& fixed : {home, std::string(kServedPlace), std::string("/opt")}) {
+    if (fixed.empty() || !existingFolder(fixed)) continue;
+    add(fixed, typeOfHolder(fixed));
+    // On a network file system a listing could hang the dialog.
+    if (fixed != kServedPlace || foldersIn == nullptr || IsNetworkFileSystemType(typeOfHolder(fixed)) ||
+        places.empty() || places.back().Path != fixed)
+      continue;
+    std::vector<std::string> names;
+    if (const int error = foldersIn(fixed, names); error != 0) {
+      places.back().FoldersNotListed = error;
+      continue;
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) add(fixed + "/" + name, typeOfHolder(fixed + "/" + name));
+  }
   for (const MountEntry& mount : mounts)
     if (IsNetworkFileSystemType(mount.Type) || IsLocalDataMount(mount.MountPoint))
       add(mount.MountPoint, mount.Type);
@@ -91,6 +129,24 @@ std::string InstallPlaceCaption(const TInstallPlace& place) {
   // no job opens is not offered at all.
   const bool seenLate = place.FuseClient && !place.ServerCarriesHolds && !place.NoJobOpens;
   return seenLate ? place.Path + "   (FUSE: other computers may see job locks too late)" : place.Path;
+}
+
+std::optional<std::size_t> PlaceToPropose(const std::vector<TInstallPlace>& places,
+                                          const std::vector<int>& versions) {
+  std::optional<std::size_t> proposed;
+  int newest = 0;
+  for (std::size_t i = 0; i < places.size() && i < versions.size(); ++i) {
+    if (versions[i] <= 0 || versions[i] < newest) continue;
+    if (InstallPlaceCaption(places[i]) != places[i].Path) continue;
+    newest = versions[i];
+    proposed = i;
+  }
+  return proposed;
+}
+
+std::string FoldersNotListedText(const TInstallPlace& place) {
+  return "The folders in " + place.Path + " are not offered: " + place.Path + " could not be listed (" +
+         posix::ErrorText(place.FoldersNotListed) + ").";
 }
 
 std::string NoJobOpensText(const std::string& mount) {
@@ -137,7 +193,7 @@ std::string ShareListingFailedText(const std::string& mount) {
 std::vector<TInstallPlace> ListInstallPlaces(bool local, bool remote) {
   const char* home = std::getenv("HOME");
   return ListInstallPlaces(ReadMountTable(), home != nullptr && home[0] == '/' ? home : "", local, remote,
-                           RealFolderExists);
+                           RealFolderExists, RealFoldersIn);
 }
 
 std::int64_t FreeBytesOfPlace(const std::string& place) {

@@ -1,13 +1,17 @@
 #pragma once
 // The places a system can be installed in, and the tests that decide which
 // of them the install dialog offers. What the setup program calls a drive is
-// a folder here: the user's home, /srv and /opt, the local disks and media
-// mounted under /media, /mnt and /run/media, and every mounted network file
-// system. A system lives in <place>/Morvane.
+// a folder here: the user's home, /srv and each folder directly in it (where
+// a serving computer keeps the folders it shares, /srv/shop), /opt, the
+// local disks and media mounted under /media, /mnt and /run/media, and every
+// mounted network file system. A system lives in <place>/Morvane.
 //
-// Listing the places reads only the kernel's mount table, so a hung network
-// mount cannot hang it; the space and write tests do touch the place.
+// Listing the places reads the kernel's mount table and, where /srv lies on
+// a local disk, the names in /srv, so a hung network mount cannot hang it;
+// the space and write tests do touch the place.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +38,17 @@ struct TInstallPlace {
   // the holds, but refuses to open an existing file for reading and writing,
   // so no job could be opened there. Not offered; told why (NoJobOpensText).
   bool NoJobOpens = false;
+  // /srv, whose folders could not be listed: the errno; they are not
+  // offered (FoldersNotListedText).
+  int FoldersNotListed = 0;
 };
+
+// The folders directly in a place, by name, links and names beginning with
+// "." passed over; 0, or the errno of a listing that failed.
+using FoldersInPlace = int (*)(const std::string& place, std::vector<std::string>& names);
+
+// Why the folders in /srv are not offered: the listing failed for the errno.
+std::string FoldersNotListedText(const TInstallPlace& place);
 
 // The places of the share folders below an smbnetfs mount.
 std::vector<TInstallPlace> SharePlacesBelow(const TInstallPlace& mount,
@@ -56,13 +70,22 @@ std::string InstallPlaceCaption(const TInstallPlace& place);
 
 // The places of the mount table and the home folder: local ones when local
 // is set, network ones when remote is set; each once, in the order home,
-// /srv, /opt, then the mounts in the table's order. existingFolder decides
-// whether /srv, /opt and the home folder are there. Another user's gvfs
-// mount (below /run/user/<their number>) is left out: the installer cannot
-// enter it.
+// /srv, the folders in /srv by name, /opt, then the mounts in the table's
+// order. existingFolder decides whether /srv, /opt and the home folder are
+// there; foldersIn lists the folders in /srv, only where /srv lies on a
+// local disk (none without it). Another user's gvfs mount (below
+// /run/user/<their number>) is left out: the installer cannot enter it.
 std::vector<TInstallPlace> ListInstallPlaces(const std::vector<MountEntry>& mounts, const std::string& home,
                                              bool local, bool remote,
-                                             bool (*existingFolder)(const std::string&));
+                                             bool (*existingFolder)(const std::string&),
+                                             FoldersInPlace foldersIn = nullptr);
+
+// The place the install dialog proposes, of the places listed and the
+// version of the system each holds (0: none): the one with the newest
+// system, the later one of a tie, among those InstallPlaceCaption does not
+// mark; nothing when none of those holds a system.
+std::optional<std::size_t> PlaceToPropose(const std::vector<TInstallPlace>& places,
+                                          const std::vector<int>& versions);
 // The same for this machine and user.
 std::vector<TInstallPlace> ListInstallPlaces(bool local, bool remote);
 

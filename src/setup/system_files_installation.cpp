@@ -8,6 +8,7 @@
 #include "files/file_folder_ops.h"
 #include "files/file_polling.h"
 #include "files/opened_folder.h"
+#include "files/retry_loop.h"
 #include "files/system_folder.h"
 #include "maintenance/folder_archive.h"
 #include "maintenance/new_system_folder.h"
@@ -54,6 +55,38 @@ constexpr unsigned kVersionFileMode = 0644;
 void CopyProgramFile(const OpenedFolder& system, const OpenedFolder& destFolder, const std::string& name) {
   if (LookUpNameAt(system.Descriptor(), name, PathInFolder(system.Path(), name)).Absent()) return;
   CopyNamedFileIntoFolderWithRetries(system, destFolder, name, kProgramFileMode);
+}
+
+// The programs the primary archive puts at the root: the launcher and the
+// removal's two stages.
+constexpr const char* kRootProgramNames[] = {kLauncherFileName, "Remove.Exe", "Dravik.Exe"};
+
+// Each root program takes the mode every program setup places has. Their
+// extraction gives them what the folder's default access list lets through,
+// which in a system folder closed to other users (a new system's, made 0700
+// before its group gets its rights) leaves others no right to run them.
+void GiveRootProgramsTheirMode(const OpenedFolder& system) {
+  for (const char* name : kRootProgramNames) {
+    const std::string shown = PathInFolder(system.Path(), name);
+    RetryWhileFailureCanPass(&RetryPolicy::shortPauseMs, [&] {
+      system.StopUnlessAtItsName();
+      const posix::Result opened = posix::OpenAt(
+          system.Descriptor(), name, posix::kOpenRead | posix::kOpenNoFollow | posix::kOpenNonBlocking);
+      if (!opened.Ok() && opened.error == ENOENT) return;
+      if (!opened.Ok())
+        throw KvInOutError("The mode of " + shown + " could not be set: " + posix::ErrorText(opened.error),
+                           opened.error);
+      const int fd = static_cast<int>(opened.value);
+      posix::FileStatus status;
+      posix::Result done = posix::StatusOfDescriptor(fd, status);
+      if (done.Ok() && status.type == posix::FileType::Regular && (status.mode & 07777) != kProgramFileMode)
+        done = posix::ChangeModeOfDescriptor(fd, kProgramFileMode);
+      posix::Close(fd);
+      if (!done.Ok())
+        throw KvInOutError("The mode of " + shown + " could not be set: " + posix::ErrorText(done.error),
+                           done.error);
+    });
+  }
 }
 
 struct OldProgramFiles {
@@ -368,6 +401,7 @@ void InstallAllSystemFiles(const TInstallationContext& context, int installedVer
   // The templates too: a reinstallation or an upgrade extracts them and
   // has no use for them.
   for (const std::string& name : InstallationTemporaries()) DeleteWhenPresent(system, name);
+  GiveRootProgramsTheirMode(system);
   // The data stays the group's; the programs users start become the
   // installer's alone, whether or not the permissions window ran.
   if (const std::vector<TItemNotSet> notSet = KeepInstalledProgramsOwnerWritable(system); !notSet.empty())

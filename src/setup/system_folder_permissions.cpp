@@ -168,7 +168,13 @@ std::string ModesShownByClientText(const std::string& systemFolder,
                       ProgramModeText(program.Mode) + ")."
                 : ": this computer's client lets it be started.";
   }
-  return text;
+  return text +
+         "\r\n\r\nWith those settings the computer that serves the share does not start them: there "
+         "they have no permission to run (create mask 0664), and their folders may be written by the group "
+         "(directory mask 2770), which Kelvatro's launcher refuses.  To have Kelvatro start on the serving "
+         "computer too, and the programs writable by you only, install the system on the serving computer "
+         "itself, into the share's folder (section 3-7 of the User's Guide); the workstations reach it "
+         "through the share as before.";
 }
 
 }  // namespace

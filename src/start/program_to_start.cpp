@@ -13,6 +13,7 @@
 #include "platform/file_system_facts.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
+#include "platform/posix_process.h"
 #include "shared/kv_error.h"
 #include "shared/scope_exit.h"
 #include "start/installer_record.h"
@@ -36,10 +37,23 @@ std::string ModeText(unsigned mode) {
   return text;
 }
 
+// Why the program is not started when it is a script (owner: whose it is,
+// where the file system shows it); empty when it is none.
+std::string ScriptObjection(int fd, const std::string& program, const std::string& owner, int& error) {
+  if (!posix::OpenedProgramIsAScript(fd)) return {};
+  error = ENOEXEC;
+  return "The program " + program + " is not started: it is a script" +
+         (owner.empty() ? std::string() : " of " + owner + "'s") +
+         " (it begins with \"#!\"), and only a program file is started from there: what starts is the very "
+         "file judged, and a script's interpreter would open it anew by its name.";
+}
+
 // Why the item (the program itself, or a folder on its way) makes the
 // program unsafe to start; empty when it does not. A look that fails raises.
+// A program started through its descriptor (started, not copied) must be
+// no script.
 std::string Objection(int fd, const std::string& shown, bool folder, const TProgramOwners& owners,
-                      const std::string& program, int& error) {
+                      const std::string& program, bool startedHere, int& error) {
   const std::string which = folder ? "the folder " + shown + " on its way" : "it";
   posix::FileStatus status;
   if (const posix::Result r = posix::StatusOfDescriptor(fd, status); !r.Ok())
@@ -58,7 +72,7 @@ std::string Objection(int fd, const std::string& shown, bool folder, const TProg
                            " could not be looked at: " + posix::ErrorText(failed),
                        failed);
   // A share's client makes owners and modes up: nothing to judge there.
-  if (!showsOwners) return {};
+  if (!showsOwners) return startedHere ? ScriptObjection(fd, program, {}, error) : std::string();
   const std::string owner = NameOfUser(status.owner);
   if (!owners.Allows(status.owner)) {
     error = EPERM;
@@ -74,7 +88,7 @@ std::string Objection(int fd, const std::string& shown, bool folder, const TProg
            ") may be changed by other users than its owner, who could put a program " +
            "of their own in its place.";
   }
-  return {};
+  return startedHere ? ScriptObjection(fd, program, owner, error) : std::string();
 }
 
 std::vector<std::string> PartsOf(const std::string& relativePath) {
@@ -190,7 +204,7 @@ TProgramToStart OpenProgramToStart(const OpenedFolder& base, const std::string& 
     const int fd = static_cast<int>(opened.value);
     std::string objection;
     try {
-      objection = Objection(fd, shown, !last, owners, program.path_, program.error_);
+      objection = Objection(fd, shown, !last, owners, program.path_, last && !forReading, program.error_);
     } catch (...) {
       posix::Close(fd);
       throw;

@@ -68,8 +68,9 @@ class TProgramToStart {
   const std::string& Refusal() const { return refusal_; }
   // 0 when it is safe; EPERM for an item of another user or that others may
   // change, ELOOP for a link or anything but a plain file (or a folder on the
-  // way); else the errno of the open or the look that failed (ENOENT: no
-  // such program).
+  // way), ENOEXEC for a script (a file that begins with "#!"), which cannot
+  // start as the very file judged; else the errno of the open or the look
+  // that failed (ENOENT: no such program).
   int Error() const { return error_; }
 
  private:
@@ -86,8 +87,8 @@ class TProgramToStart {
 // owners: a folder must be a folder of one of them that no other user may
 // write (a sticky one aside, where nobody may rename or delete what is
 // another's), the program a plain file of one of them that no other user may
-// write. forReading opens the program to read (to copy it) rather than only
-// as a place (which an exec needs, and which needs no right to read).
+// write, and, where it is opened to start rather than to read, no script. forReading opens the program to
+// read (to copy it) rather than only as a place (which an exec needs, and which needs no right to read).
 TProgramToStart OpenProgramToStart(const OpenedFolder& base, const std::string& relativePath,
                                    const TProgramOwners& owners, bool forReading);
 // The same through the file layer's retry rule: an open or a look that

@@ -205,6 +205,15 @@ TEST_F(MembersProgram, AProgramOfAMemberOrOneOthersMayChangeIsRefused) {
                    0);
        },
        "it is a link or no plain file, which is never followed."},
+      {"the installer's script",
+       [&] {
+         const std::string program = system + "/Oru64/Oru64.Exe";
+         WriteFileBytes(program, "#!/bin/sh\n: > \"$KV_STANDIN_RECORD\"\n");
+         Give(program, Installer(), 0755);
+       },
+       "it is a script of " + users_->First() +
+           "'s (it begins with \"#!\"), and only a program file is started from there: what starts is the "
+           "very file judged, and a script's interpreter would open it anew by its name."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

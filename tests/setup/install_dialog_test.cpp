@@ -102,6 +102,25 @@ TEST_F(InstallDialogTest, ThePlaceWithTheNewestSystemIsOffered) {
   EXPECT_EQ(dialog.InstallationType(), TInstallationTypes::Full);
 }
 
+// The same system reached through a share whose server carries the holds
+// and, later in the list, through a FUSE client that may show them late:
+// the full installation and the network client both propose the share,
+// never the place the list marks.
+TEST_F(InstallDialogTest, APlaceTheListMarksIsNeverProposed) {
+  TempFolder share, late;
+  for (const TempFolder* place : {&share, &late})
+    ASSERT_EQ(InstallNewSystemUnattended(media.folder.Path(), *place / "Morvane"), 0);
+  TfrmInstallOru dialog(
+      Environment({}, {{share.Path(), true, true, false, true}, {late.Path(), true, true, false, false}}));
+  ShowAndProbe(dialog);
+  ASSERT_EQ(dialog.Drives()->count(), 2);
+  EXPECT_EQ(dialog.Drives()->currentText().toStdString(), share.Path());
+  EXPECT_EQ(dialog.HighestVersionFound(), 172);
+  dialog.NetworkClientInstall()->click();
+  ASSERT_EQ(dialog.InstallationType(), TInstallationTypes::NetworkClient);
+  EXPECT_EQ(dialog.Drives()->currentText().toStdString(), share.Path());
+}
+
 TEST_F(InstallDialogTest, ANetworkClientNeedsACurrentSystemElseFallsBack) {
   TempFolder outdated;
   PlaceSystem(outdated, 150);

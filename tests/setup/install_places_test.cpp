@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "files/file_folder_ops.h"
@@ -61,6 +62,61 @@ TEST(InstallPlaces, ListsHomeSrvOptDataMountsAndNetworkMounts) {
   EXPECT_EQ(
       Paths(ListInstallPlaces({{"/proc", "proc"}, {"/mnt/shop", "nfs4"}}, "/home/ann", true, true, AllExist)),
       (std::vector<std::string>{"/home/ann", "/srv", "/opt", "/mnt/shop (network)"}));
+}
+
+int ShopAndWwwIn(const std::string& place, std::vector<std::string>& names) {
+  EXPECT_EQ(place, "/srv");
+  names = {"www", "shop"};
+  return 0;
+}
+int ListingRefused(const std::string&, std::vector<std::string>&) { return EACCES; }
+
+// A serving computer keeps the folders it shares in /srv (/srv/shop): each
+// folder directly in /srv is a place of its own, after /srv, by name. Where
+// /srv lies on a network file system nothing in it is listed (a hung mount
+// would hang the dialog); where it cannot be listed, /srv says why.
+TEST(InstallPlaces, TheFoldersInSrvArePlacesWhereSrvIsLocal) {
+  const std::vector<MountEntry> local = {{"/", "ext4"}, {"/srv/shop", "xfs"}, {"/mnt/shop", "nfs4"}};
+  EXPECT_EQ(Paths(ListInstallPlaces(local, "/home/ann", true, true, AllExist, ShopAndWwwIn)),
+            (std::vector<std::string>{"/home/ann", "/srv", "/srv/shop", "/srv/www", "/opt",
+                                      "/mnt/shop (network)"}));
+  EXPECT_EQ(
+      Paths(ListInstallPlaces({{"/", "ext4"}, {"/srv", "nfs4"}}, "", true, true, AllExist, ShopAndWwwIn)),
+      (std::vector<std::string>{"/srv (network)", "/opt"}));
+  const std::vector<TInstallPlace> refused =
+      ListInstallPlaces({{"/", "ext4"}}, "", true, true, AllExist, ListingRefused);
+  ASSERT_EQ(Paths(refused), (std::vector<std::string>{"/srv", "/opt"}));
+  EXPECT_EQ(refused[0].FoldersNotListed, EACCES);
+  EXPECT_EQ(
+      FoldersNotListedText(refused[0]),
+      "The folders in /srv are not offered: /srv could not be listed (" + posix::ErrorText(EACCES) + ").");
+  EXPECT_EQ(refused[1].FoldersNotListed, 0);
+}
+
+// The place proposed is the one with the newest system, the later one of a
+// tie, but never one the list marks: the same system reached through sshfs
+// after an smbnetfs share is proposed through the share.
+TEST(InstallPlaces, TheNewestSystemIsProposedOnlyWhereThePlaceIsNotMarked) {
+  const TInstallPlace home{"/home/ann"};
+  const TInstallPlace share{"/mnt/smb/nas/shop", true, true, false, true};
+  const TInstallPlace sshfs{"/mnt/ssh", true, true, false, false};
+  const TInstallPlace nfs{"/mnt/nfs", true};
+  const struct {
+    const char* what;
+    std::vector<TInstallPlace> places;
+    std::vector<int> versions;
+    std::optional<std::size_t> proposed;
+  } cases[] = {
+      {"the same system through a share and through sshfs", {home, share, sshfs}, {0, 172, 172}, 1},
+      {"the newer system", {home, nfs, share}, {0, 172, 150}, 1},
+      {"the later one of a tie", {share, nfs}, {172, 172}, 1},
+      {"a system through sshfs only", {home, sshfs}, {0, 172}, std::nullopt},
+      {"no system", {home, share}, {0, 0}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(PlaceToPropose(c.places, c.versions), c.proposed);
+  }
 }
 
 // FUSE clients' mounts are network places. Where every computer sees the

@@ -10,6 +10,7 @@
 // missing; with KV_REQUIRE_TEST_TOOLS=1 that fails instead.
 #include "support/smb_share.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +56,7 @@
 #include "support/scoped_environment.h"
 #include "support/scripted_user_messages.h"
 #include "support/shop_users.h"
+#include "support/standin_program.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -422,12 +424,127 @@ TEST(SetupOnAShopsShare, TheFullInstallationSaysWhatItCanKnowOfTheProgramsModes)
   EXPECT_NE(text.find(system + "/Ver.Txt"), std::string::npos) << text;
   for (const char* judged : {"has the mode", "only its owner", "install again", "must"})
     EXPECT_EQ(text.find(judged), std::string::npos) << judged << " in " << text;
-  // What the text says of the share's settings is what the server keeps.
+  // What the text says of the share's settings is what the server keeps,
+  // and the serving computer cannot start the programs, as it says.
+  EXPECT_NE(text.find("With those settings the computer that serves the share does not start them"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("install the system on the serving computer itself, into the share's folder"),
+            std::string::npos)
+      << text;
   const std::string onServer = SmbShare::BaseFolder() + "/share/Morvane/";
   for (const char* file : {"Oru64/Oru64.Exe", "Ver.Txt"}) {
     struct stat st {};
     ASSERT_EQ(::stat((onServer + file).c_str(), &st), 0) << file;
     EXPECT_EQ(st.st_mode & 0777, 0664u) << file;
+  }
+  const ShopUsers::Run started = ShopUsers::RunAs(users.Second(), local / "member's home",
+                                                  QString::fromStdString(onServer + "Oru.Exe"), {}, 60000);
+  EXPECT_NE(started.exitCode, 0);
+  EXPECT_NE(started.errors.find("Permission denied"), std::string::npos) << started.errors;
+}
+
+// Media whose launcher is the real one and whose main programs are the
+// stand-in, so that an installed system starts.
+void PutRealProgramsIntoMedia(InstallationMedia& media) {
+  TempFolder one;
+  fs::copy_file(KV_ORU_PATH, one / "Oru.Exe");
+  for (const char* program : {"Oru32.Exe", "Oru64.Exe"}) fs::copy_file(StandInProgramPath(), one / program);
+  for (const char* program : {"Remove.Exe", "Dravik.Exe"})
+    WriteProgram(one / program, std::string("program ") + program);
+  WriteFileBytes(one / "Length.Tmp", "length values");
+  WriteFileBytes(one / "Plate.Tmp", "plate values");
+  WriteFileBytes(one / "MkScheme.Tmp", "N");
+  fs::remove(media.folder / "One.Morvane");
+  media.Archive(one, "One.Morvane");
+}
+
+// The serving computer as the third way in: the installer installs all
+// components there, into the folder Samba shares, as README step 2 says, on
+// a share with no system yet or over one installed through the installer's
+// workstation client (which the serving computer cannot start). A member on
+// the serving computer then starts the system there (the launcher judges
+// the programs and their folders and starts the main program), the
+// installation says nothing of modes, and through the member's own client of
+// the share the programs and their folders take none of the member's writes,
+// while the data does.
+TEST(SetupOnAShopsShare, InstalledOnTheServingComputerItStartsThereAndMembersCannotChangeThePrograms) {
+  if (const std::string why = ShopUsers::Unavailable(); !why.empty()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  ShopUsers users;
+  ASSERT_TRUE(users.Made());
+  SmbShare share(SmbShare::ShopSettings{users.Group(), users.First(), users.Second()});
+  if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
+  InstallationMedia media;
+  PutRealProgramsIntoMedia(media);
+  TempFolder local;
+  ASSERT_EQ(::chmod(media.folder.Path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(local.Path().c_str(), 0755), 0);
+  const std::string served = SmbShare::BaseFolder() + "/share";
+  const std::string system = served + "/Morvane";
+  const auto install = [&](const std::string& place) {
+    return ShopUsers::RunAs(
+        users.First(), local / "installer's home", KV_TEST_HELPERS_DIR "/kv_member_setup",
+        {"install", QString::fromStdString(media.folder.Path()), QString::fromStdString(place)}, 150000);
+  };
+  for (const bool throughClientFirst : {false, true}) {
+    SCOPED_TRACE(throughClientFirst ? "over a system installed through a client" : "a new system");
+    fs::remove_all(system);
+    if (throughClientFirst) {
+      const ShopUsers::Run first = install(share.Path());
+      ASSERT_EQ(first.exitCode, 0) << first.output << first.errors;
+      struct stat st {};
+      ASSERT_EQ(::stat((system + "/Oru.Exe").c_str(), &st), 0);
+      ASSERT_EQ(st.st_mode & 0777, 0664u);
+    }
+    const ShopUsers::Run installed = install(served);
+    ASSERT_EQ(installed.exitCode, 0) << installed.output << installed.errors;
+    // No message but the backup question an installation over a system asks.
+    for (std::size_t at = 0, end; (end = installed.output.find("\n--\n", at)) != std::string::npos;
+         at = end + 4)
+      EXPECT_NE(installed.output.substr(at, end - at).find("backed up before"), std::string::npos)
+          << "a message: " << installed.output.substr(at, end - at);
+    EXPECT_NE(
+        installed.output.find("complete: Installation is complete!  Kelvatro is installed in " + system),
+        std::string::npos)
+        << installed.output;
+
+    const std::string home = local / "member's home";
+    const std::string record = home + "/record";
+    fs::remove(record);
+    // The main program runs until the launcher has seen its signal and ended.
+    const std::string release = local / "release";
+    fs::remove(release);
+    ScopedEnvironment standIn;
+    standIn.Set("KV_STANDIN_MODE", "signal")
+        .Set("KV_STANDIN_RECORD", record)
+        .Set("KV_STANDIN_RELEASE", release);
+    const ShopUsers::Run started =
+        ShopUsers::RunAs(users.Second(), home, QString::fromStdString(system + "/Oru.Exe"), {}, 150000);
+    WriteFileBytes(release, "");
+    EXPECT_EQ(started.exitCode, 0) << started.output << started.errors;
+    ASSERT_TRUE(fs::exists(record)) << started.errors;
+    const std::string arguments = ReadFileBytes(record);
+    EXPECT_EQ(arguments.substr(0, system.size() + 1), system + std::string(1, '\0')) << arguments;
+
+    // The member's own client of the share: what the server lets that member do.
+    const std::string throughShare = share.SecondClientPath() + "/Morvane";
+    for (const char* program : {"Oru.Exe", "Oru64/Oru64.Exe", "Shadow/Oru64/Oru64.Exe"}) {
+      const std::string before = ReadFileBytes(system + "/" + program);
+      const int fd = ::open((throughShare + "/" + program).c_str(), O_WRONLY);
+      EXPECT_LT(fd, 0) << program << " took the member's write";
+      if (fd >= 0) ::close(fd);
+      EXPECT_EQ(ReadFileBytes(system + "/" + program), before) << program;
+    }
+    for (const char* folder : {"Oru64", "Shadow/Oru64"}) {
+      const std::string put = throughShare + "/" + folder + "/Member.Exe";
+      const int fd = ::open(put.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      EXPECT_LT(fd, 0) << folder << " took the member's new file";
+      if (fd >= 0) ::close(fd);
+      EXPECT_FALSE(fs::exists(system + "/" + folder + "/Member.Exe")) << folder;
+    }
+    const std::string data = GetFolderDirectory(throughShare, 19) + "/Member.Txt";
+    WriteFileBytes(data, "the member's");
+    EXPECT_EQ(ReadFileBytes(GetFolderDirectory(system, 19) + "/Member.Txt"), "the member's");
   }
 }
 

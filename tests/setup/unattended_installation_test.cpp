@@ -80,6 +80,34 @@ TEST(UnattendedInstallation, InstallsWhatANewInstallationHasAndLeavesAnExistingS
   EXPECT_TRUE(messages.Shown().empty());
 }
 
+// A local disk keeps the modes setup gives, whether the run makes the folder
+// (closed to other users until the build gives the group its rights) or
+// installs into an empty one: every program comes out runnable by all and
+// writable by its owner alone, as the read-back at the end expects, and the
+// run says nothing of the modes.
+TEST(UnattendedInstallation, OnALocalDiskEveryProgramHasItsModeAndNothingIsSaidOfModes) {
+  InstallationMedia media;
+  TempFolder place;
+  ScriptedUserMessages messages;
+  FakeSleeper sleeper;
+  const InstallersKeys keys;
+  const std::string empty = place / "empty";
+  ASSERT_EQ(::mkdir(empty.c_str(), 0755), 0);
+  for (const std::string& system : {place / "made by the run", empty}) {
+    SCOPED_TRACE(system);
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(InstallNewSystemUnattended(media.folder.Path(), system), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    for (const char* program : {"Oru.Exe", "Remove.Exe", "Dravik.Exe", "Oru32/Oru32.Exe", "Oru64/Oru64.Exe",
+                                "Shadow/Oru32/Oru32.Exe", "Shadow/Oru64/Oru64.Exe"}) {
+      struct stat st {};
+      ASSERT_EQ(::stat((system + "/" + program).c_str(), &st), 0) << program;
+      EXPECT_EQ(st.st_mode & 07777, 0755u) << program;
+    }
+  }
+  EXPECT_TRUE(messages.Shown().empty());
+}
+
 // A folder that exists is installed into only when it is empty; any other
 // is refused, with a message and an exit code that says so, and kept as it
 // was: a second run keeps what the developer did with the first system.

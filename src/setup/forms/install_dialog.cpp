@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <ctime>
 
 #include "setup/forms/set_file_permissions_form.h"
@@ -192,6 +193,7 @@ std::vector<std::optional<TSystemProbe>> TfrmInstallOru::ProbePlaces() {
   places_.clear();
   std::string leftOut;
   for (const TInstallPlace& place : listed) {
+    if (place.FoldersNotListed != 0) leftOut += (leftOut.empty() ? "" : "\n\n") + FoldersNotListedText(place);
     if (place.NoJobOpens) {
       leftOut += (leftOut.empty() ? "" : "\n\n") + NoJobOpensText(place.Path);
       continue;
@@ -262,15 +264,15 @@ void TfrmInstallOru::rbFullInstallClick() {
   HighestVersionFound_ = 0;
   const std::vector<std::optional<TSystemProbe>> probes = ProbePlaces();
   if (CloseIfProbesWereCancelled()) return;
+  std::vector<int> versions;
   for (std::size_t i = 0; i < places_.size(); ++i) {
     AddPlace(places_[i]);
-    const std::optional<TSystemProbe>& probe = probes[i];
-    // The place with the newest system is offered, the later one of a tie.
-    if (probe && probe->Version.Version > 0 && probe->Version.Version >= HighestVersionFound_) {
-      HighestVersionFound_ = probe->Version.Version;
-      cbDrive_->setCurrentIndex(cbDrive_->count() - 1);
-    }
+    versions.push_back(probes[i] ? probes[i]->Version.Version : 0);
+    HighestVersionFound_ = std::max(HighestVersionFound_, versions.back());
   }
+  // The place with the newest system is offered, never one marked.
+  if (const std::optional<std::size_t> proposed = PlaceToPropose(places_, versions))
+    cbDrive_->setCurrentIndex(static_cast<int>(*proposed));
 }
 
 void TfrmInstallOru::rbNetworkClientInstallClick() {
@@ -280,19 +282,23 @@ void TfrmInstallOru::rbNetworkClientInstallClick() {
   cbDrive_->clear();
   const std::vector<std::optional<TSystemProbe>> probes = ProbePlaces();
   if (CloseIfProbesWereCancelled()) return;
-  int upToDate = 0;
   int outdated = 0;
+  std::vector<TInstallPlace> current;
   for (std::size_t i = 0; i < places_.size(); ++i) {
     const std::optional<TSystemProbe>& probe = probes[i];
     if (!probe) continue;
     if (probe->ValidSystemFolder) {
-      ++upToDate;
+      current.push_back(places_[i]);
       AddPlace(places_[i]);
     } else if (probe->Version.Version > 0) {
       ++outdated;
     }
   }
-  if (upToDate > 0) {
+  if (!current.empty()) {
+    // Of the places that hold it, one that is not marked is proposed.
+    if (const std::optional<std::size_t> proposed =
+            PlaceToPropose(current, std::vector<int>(current.size(), 1)))
+      cbDrive_->setCurrentIndex(static_cast<int>(*proposed));
     InstallationType_ = TInstallationTypes::NetworkClient;
     return;
   }
