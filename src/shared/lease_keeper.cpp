@@ -48,6 +48,12 @@ struct LeaseKeeper::Impl {
   // (the close included, which is when an SMB server stamps the time).
   static bool Rewrite(LeaseKey key, int fd, int folderFd, const std::string& name, const std::string& bytes) {
     if (folderFd < 0) return RewriteThrough(fd, bytes);
+    // A read through the keeper's own open, whose answer is not needed: a
+    // client that reconnected (smbnetfs) opens the lease anew at the
+    // server for it, which then keeps it open again for this holder, so
+    // that nobody breaks it while the holder pauses.
+    char byte = 0;
+    if (posix::Seek(fd, 0, posix::Whence::Start).Ok()) posix::Read(fd, &byte, 1);
     const posix::Result opened =
         posix::OpenAt(folderFd, name, posix::kOpenRead | posix::kOpenWrite | posix::kOpenNoFollow);
     if (!opened.Ok()) return false;
