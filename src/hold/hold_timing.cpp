@@ -19,6 +19,8 @@ HoldTiming CurrentHoldTiming() {
   return InstalledTiming();
 }
 
+int TrustedSinceRenewalMs(const HoldTiming& timing) { return timing.leaseMs - timing.settleMs / 2; }
+
 ScopedHoldTiming::ScopedHoldTiming(HoldTiming timing) {
   std::lock_guard lock(timingMutex);
   previous_ = InstalledTiming();

@@ -18,6 +18,13 @@ struct HoldTiming {
 
 HoldTiming CurrentHoldTiming();
 
+// How long after this holder's last renewal that reached the place its hold
+// is still its own: a lease less a margin for what lies between its count
+// and the server's (the time a judge's reading of the server's clock takes,
+// a client's cache). Past it another computer may have found the lease dead
+// and taken the claim, whatever a look shows now.
+int TrustedSinceRenewalMs(const HoldTiming& timing);
+
 // Replaces the timing for its lifetime: for tests, whose holders and helper
 // processes use short leases, and only while no hold is held.
 class ScopedHoldTiming {

@@ -62,12 +62,14 @@ std::string OwnerNameOf(unsigned owner) {
   throw KvNotAPlainFileError(NotALockText(shown, OwnerNameOf(owner)), EINVAL);
 }
 
-// This computer, read once: the machine's identity, or its host name where
-// it has none.
+// This computer as it runs now, read once: its boot's identity, which a
+// restart or a cloned machine never shares; byte-range locks reach exactly
+// the programs of one boot. Its host name where the system gives none.
 const std::string& ThisComputer() {
   static const std::string computer = [] {
     std::string id;
-    if (const posix::Result opened = posix::Open("/etc/machine-id", posix::kOpenRead); opened.Ok()) {
+    if (const posix::Result opened = posix::Open("/proc/sys/kernel/random/boot_id", posix::kOpenRead);
+        opened.Ok()) {
       char buffer[64] = {};
       const posix::Result read = posix::Read(static_cast<int>(opened.value), buffer, sizeof buffer);
       posix::Close(static_cast<int>(opened.value));
@@ -83,9 +85,9 @@ const std::string& ThisComputer() {
   return computer;
 }
 
-// The way in to the folder open at folderFd from here: this computer and
-// the mount it reaches the folder by. Holders that came the same way see
-// each other's byte-range locks.
+// The way in to the folder open at folderFd from here: this boot of this
+// computer and the mount it reaches the folder by. Holders that came the
+// same way see each other's byte-range locks.
 std::string WayInto(int folderFd) {
   posix::FileStatus folder;
   if (const posix::Result looked = posix::StatusOfDescriptor(folderFd, folder); !looked.Ok())
@@ -174,6 +176,14 @@ struct ClaimPlace {
 
 enum class LeaseState { Live, Dead, Gone };
 
+// Whether the server's time now is more than a lease past modifiedNs: read
+// anew before anything is judged dead.
+bool OlderThanALease(const ClaimPlace& place, std::int64_t modifiedNs) {
+  const std::int64_t leaseNs = static_cast<std::int64_t>(CurrentHoldTiming().leaseMs) * 1000000;
+  if (ServerNowNanoseconds(place.parentFd, place.shownParent(), false) - modifiedNs <= leaseNs) return false;
+  return ServerNowNanoseconds(place.parentFd, place.shownParent(), true) - modifiedNs > leaseNs;
+}
+
 // Whether the lease in the claim open at claimFd is live (see the header).
 // m receives the lease's time as the server gave it.
 LeaseState JudgeLease(const ClaimPlace& place, int claimFd, const std::string& lease, std::int64_t& m) {
@@ -195,26 +205,26 @@ LeaseState JudgeLease(const ClaimPlace& place, int claimFd, const std::string& l
     const ScopeExit closer([fd] { posix::Close(fd); });
     bool denied = false;
     if (const int error = OtherOpensDenyAccess(fd, FileAccess::Read, denied); error != 0) RaiseErrno(error);
-    return denied ? LeaseState::Live : LeaseState::Dead;
+    if (denied) return LeaseState::Live;
+    // Its maker locks it before it writes its bytes: an empty lease is a
+    // take under way (or one killed there), live until it ran out.
+    return status.size == 0 && !OlderThanALease(place, m) ? LeaseState::Live : LeaseState::Dead;
   }
-  const std::int64_t leaseNs = static_cast<std::int64_t>(CurrentHoldTiming().leaseMs) * 1000000;
-  if (ServerNowNanoseconds(place.parentFd, place.shownParent(), false) - m <= leaseNs)
-    return LeaseState::Live;
-  // Judged dead only by the server's time read now.
-  return ServerNowNanoseconds(place.parentFd, place.shownParent(), true) - m <= leaseNs ? LeaseState::Live
-                                                                                        : LeaseState::Dead;
+  return OlderThanALease(place, m) ? LeaseState::Dead : LeaseState::Live;
 }
 
-// Takes a dead lease aside and deletes it (see Break in the header). False
-// when another took it first, or its holder renewed it since it was judged:
-// the caller judges the claim again.
-bool BreakLease(int claimFd, const std::string& lease, std::int64_t judged) {
+enum class BreakResult { Broken, Changed, Held };
+
+// Takes a dead lease aside and deletes it (see Break in the header).
+// Changed when another took it first, or its holder renewed it since it was
+// judged: the caller judges the claim again. Held when the server keeps it
+// for an open of its holder (a holder stopped, or a connection the server
+// has not yet found dead): through smbnetfs that refusal answers EIO.
+BreakResult BreakDeadLease(int claimFd, const std::string& lease, std::int64_t judged) {
   const std::string aside = kAsidePrefix + NewRandomMark().substr(0, 16);
   if (const posix::Result moved = posix::RenameReplacingAt(claimFd, lease, aside); !moved.Ok()) {
-    if (moved.error == ENOENT) return false;
-    // The server keeps it for an open of its holder (a holder stopped, or
-    // a connection the server has not yet found dead).
-    if (moved.error == EBUSY) return false;
+    if (moved.error == ENOENT) return BreakResult::Changed;
+    if (moved.error == EBUSY || moved.error == EIO) return BreakResult::Held;
     RaiseErrno(moved.error);
   }
   posix::FileStatus status;
@@ -224,12 +234,17 @@ bool BreakLease(int claimFd, const std::string& lease, std::int64_t judged) {
     // Renewed after all: its holder woke up. Given back, it stands.
     if (const posix::Result back = posix::RenameReplacingAt(claimFd, aside, lease); !back.Ok())
       RaiseErrno(back.error);
-    return false;
+    return BreakResult::Changed;
   }
   if (const posix::Result deleted = posix::UnlinkAt(claimFd, aside, false);
       !deleted.Ok() && deleted.error != ENOENT)
     RaiseErrno(deleted.error);
-  return true;
+  return BreakResult::Broken;
+}
+
+// Whether the dead lease was broken; false when it changed or is held.
+bool BreakLease(int claimFd, const std::string& lease, std::int64_t judged) {
+  return BreakDeadLease(claimFd, lease, judged) == BreakResult::Broken;
 }
 
 // Removes a claim found dead and emptied of leases: what breakers or a
@@ -316,7 +331,16 @@ ClaimState JudgeClaim(const ClaimPlace& place, bool breakDead = true) {
           changed = true;
           break;
         case LeaseState::Dead:
-          if (breakDead && !BreakLease(claim.fd, lease, m)) changed = true;
+          if (!breakDead) break;
+          switch (BreakDeadLease(claim.fd, lease, m)) {
+            case BreakResult::Held:
+              return ClaimState::Live;
+            case BreakResult::Changed:
+              changed = true;
+              break;
+            case BreakResult::Broken:
+              break;
+          }
           break;
       }
     }
@@ -383,7 +407,16 @@ LeaseKey KeyOf(int fd) {
 void MakeLease(int folderFd, const std::string& shown, FileVariable& lockFile) {
   const std::string lease = NewLeaseName(folderFd);
   AssignFile(lockFile, shown + "/" + lease);
-  OpenFileWithSharingAt(lockFile, folderFd, lease, FileAccess::ReadWrite, FileSharing::DenyBoth, true, 1);
+  try {
+    OpenFileWithSharingAt(lockFile, folderFd, lease, FileAccess::ReadWrite, FileSharing::DenyBoth, true, 1);
+  } catch (const KvError& failure) {
+    // An open that failed after its create (a look at it that failed)
+    // leaves the lease empty and unlocked, which counts as a take under way
+    // for a lease's time. Its name is this take's own, made up at random:
+    // nobody else's file is there.
+    if (failure.ErrorCode() != EEXIST) posix::UnlinkAt(folderFd, lease, false);
+    throw;
+  }
   // Readable by the group: a member coming the same way in asks its lock.
   posix::ChangeModeOfDescriptor(lockFile.Handle(), 0664);
   const std::string bytes = LeaseBytes();
@@ -408,7 +441,8 @@ void MakeLease(int folderFd, const std::string& shown, FileVariable& lockFile) {
     posix::UnlinkAt(folderFd, lease, false);
     RaiseErrno(looked.error);
   }
-  LeaseKeeper::OfThisProcess().Keep({held.device, held.inode}, static_cast<int>(keeperOpen.value), bytes);
+  LeaseKeeper::OfThisProcess().Keep({held.device, held.inode}, static_cast<int>(keeperOpen.value), folderFd,
+                                    lease, bytes);
 }
 
 // Deletes the lease just closed in the folder open at folderFd. A share's
@@ -576,14 +610,12 @@ void ReleaseClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
   RemoveReleasedClaim(place);
 }
 
-// What a look through a held descriptor answers once the hold is gone from
-// under it: a descriptor a dropped connection made stale, or one a client
-// serves by the file's name (smbnetfs), which names nothing once the lease
-// was taken aside.
-bool LostThroughDescriptor(int error) {
-  return error == EINVAL || error == EBADF || error == ESTALE || error == EIO || error == ENOTCONN ||
-         error == ENOENT;
-}
+// What a look through a held descriptor answers once the hold is shown
+// gone from under it: a client that serves the descriptor by the file's name
+// (smbnetfs) finds nothing there once the lease was taken aside. Any other
+// failure (a passing EIO while the client reconnects, EINTR) tells nothing
+// of the hold.
+bool LostThroughDescriptor(int error) { return error == ENOENT; }
 
 void LetGoLost(FileVariable& lockFile) {
   LeaseKeeper::OfThisProcess().Forget(KeyOf(lockFile.Handle()));
@@ -868,34 +900,53 @@ HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile) {
 
 bool HeldLockFileStands(FileVariable& lockFile, const HeldLockFileMark& mark) {
   if (!lockFile.IsOpen()) return false;
+  const auto lost = [&lockFile] {
+    LetGoLost(lockFile);
+    return false;
+  };
   posix::FileStatus mine;
-  if (const posix::Result looked = posix::StatusOfDescriptor(lockFile.Handle(), mine); !looked.Ok()) {
-    if (!LostThroughDescriptor(looked.error)) RaiseErrno(looked.error);
-    LetGoLost(lockFile);
-    return false;
-  }
-  const LeaseKey key{mine.device, mine.inode};
-  if ((mark.known && (mark.device != mine.device || mark.inode != mine.inode)) ||
-      !LeaseStillNamed(lockFile, mine)) {
-    LetGoLost(lockFile);
-    return false;
-  }
+  bool goneThroughDescriptor = false;
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(lockFile.Name()); },
+      [&] {
+        const posix::Result looked = posix::StatusOfDescriptor(lockFile.Handle(), mine);
+        if (looked.Ok()) return;
+        if (LostThroughDescriptor(looked.error)) {
+          goneThroughDescriptor = true;
+          return;
+        }
+        RaiseErrno(looked.error);
+      });
+  if (goneThroughDescriptor) return lost();
+  const LeaseKey key = mark.known ? LeaseKey{mark.device, mark.inode} : LeaseKey{mine.device, mine.inode};
+  if (mark.known && (mark.device != mine.device || mark.inode != mine.inode)) return lost();
+  if (!LeaseStillNamed(lockFile, mine)) return lost();
   const HoldTiming timing = CurrentHoldTiming();
-  const std::int64_t since = LeaseKeeper::OfThisProcess().SinceLastRenewalMs(key);
-  if (since >= 0 && since <= timing.leaseMs / 2) return true;
+  const std::int64_t trustedMs = TrustedSinceRenewalMs(timing);
+  const auto since = [&key] { return LeaseKeeper::OfThisProcess().SinceLastRenewalMs(key); };
+  if (since() < 0 || since() > trustedMs) return lost();
+  if (since() <= timing.leaseMs / 2) return true;
   // Renewed too long ago (the program was stopped, the machine slept, the
   // server did not answer): renewed now, then looked at once the renewal
   // shows through every client, so that a breaker who took the lease aside
-  // meanwhile is seen, and one who comes later sees the renewal.
-  if (since < 0 || !LeaseKeeper::OfThisProcess().RenewNow(key)) {
-    LetGoLost(lockFile);
-    return false;
+  // meanwhile is seen, and one who comes later sees the renewal. A renewal
+  // that fails tells nothing: tried again by the retry rule, then told as
+  // not found out, the lease kept and renewed by its keeper.
+  bool renewed = false;
+  try {
+    RetryFileOperation(
+        CurrentRetryPolicy().shortPauseMs, [&] { return HolderProbeFailedText(lockFile.Name()); },
+        [&] {
+          renewed = since() > trustedMs || LeaseKeeper::OfThisProcess().RenewNow(key);
+          if (!renewed) RaiseErrno(EIO);
+        });
+  } catch (const KvError&) {
+    if (since() < 0 || since() > trustedMs) return lost();
+    throw;
   }
+  if (since() < 0 || since() > trustedMs) return lost();
   RetryPause(timing.settleMs);
-  if (!LeaseStillNamed(lockFile, mine)) {
-    LetGoLost(lockFile);
-    return false;
-  }
+  if (!LeaseStillNamed(lockFile, mine)) return lost();
   return true;
 }
 

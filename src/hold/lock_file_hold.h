@@ -15,33 +15,48 @@
 //
 // A claim is a folder at the lock's name (Job_0012.Lck). In it its holder
 // keeps one lease file, "H.<way>.<random>.<user>", open denying others,
-// whose bytes a keeper (lease_keeper.h) rewrites every few seconds so that
-// the server stamps it with its own time. <way> tells the computer and the
-// mount the holder came by; <user> is told when the claim stays held.
+// which a keeper (lease_keeper.h) renews every few seconds so that the
+// server stamps it with its own time. <way> tells the boot of the computer
+// and the mount the holder came by (what byte-range locks reach); <user> is
+// told when the claim stays held.
 //
 //   Take:     mkdir the claim. Made: make the lease in it (an exclusive
-//             create through the claim as opened), then list the claim:
-//             a lease of anyone else beside ours (another taker whose
-//             folder ours replaced, see Break) and we let ours go, held.
-//             EEXIST: judge the claim (Ask); dead, it was broken by the
-//             judging, and the mkdir is tried again, at most three times.
-//   Renew:    the keeper rewrites the lease through an open of its own while
-//             the holder's open still denies others; once the holder closed
-//             it, the keeper stops, and the lease runs out.
+//             create through the claim as opened, locked, then written),
+//             then list the claim: a lease of anyone else beside ours
+//             (another taker whose folder ours replaced, see Break) and we
+//             let ours go, held. EEXIST: judge the claim (Ask); dead, it was
+//             broken by the judging, and the mkdir is tried again, at most
+//             three times.
+//   Renew:    the keeper opens the lease anew by its name in the claim,
+//             rewrites its bytes and closes it: an SMB server shows other
+//             clients a handle's writes only at its close, so a renewal
+//             through the holder's open would show them its first time
+//             only. Nothing denies this open (the holder's deny is ours, and
+//             a server's own sharing lets its client's opens meet). Once the
+//             holder's open is seen closed, the keeper stops, and the lease
+//             runs out; a renewal or a test that fails is tried at the next
+//             turn.
 //   Ask:      a claim is live when a lease in it is live. A lease made by the
 //             same way in is live while its holder's open denies others
-//             (the byte-range lock: instant on one computer); any other is
-//             live while the server shows it renewed within the lease time,
-//             measured against the server's own time now (server_clock.h),
-//             never this computer's clock. A claim with no lease in it is
-//             live while its own time is that recent (a taker between its
-//             mkdir and its lease). Nothing of the normal course opens,
-//             makes or deletes a name another client may be deleting: a
-//             look at a live claim only looks.
+//             (the byte-range lock: instant on one computer), and while it
+//             is empty and younger than the lease (its maker locks it before
+//             it writes it: a take under way); any other is live while the
+//             server shows it renewed within the lease time, measured
+//             against the server's own time now (server_clock.h), never this
+//             computer's clock. A claim with no lease in it is live while its
+//             own time is that recent (a taker between its mkdir and its
+//             lease). A look at a live claim only looks: it stats, lists and
+//             reads the server's clock, and never opens, makes, renames or
+//             deletes a name another client may hold open, which an SMB
+//             server refuses with a sharing violation that makes smbnetfs
+//             drop its connection (and every hold made through it).
 //   Break:    a dead lease is renamed aside, within the claim, to a name of
-//             the breaker's own; only one breaker's rename finds it. The one
-//             that did looks at it again: renewed since it was judged (a
-//             holder that woke up), it is renamed back and the claim is
+//             the breaker's own; only one breaker's rename finds it. A rename
+//             the server refuses (EBUSY; EIO through smbnetfs) is a lease its
+//             server keeps open for its holder, a holder stopped or a
+//             connection not yet found dead: the claim is held. The one
+//             that moved it looks at it again: renewed since it was judged
+//             (a holder that woke up), it is renamed back and the claim is
 //             live. Otherwise it is deleted, and so is the claim once empty
 //             (rmdir, which fails on anything still in it). A claim with no
 //             lease is removed only by rmdir, only once dead: a taker that
@@ -55,22 +70,29 @@
 //             the claim.
 //   Killed:   the holder's open goes with it: the same way in sees the claim
 //             dead at once; the others once the lease ran out.
-//   Paused:   a holder stopped past its lease (SIGSTOP, a laptop's sleep)
-//             finds at its next ask that its keeper renewed too long ago: it
+//   Lost:     only on evidence. Before a step that cannot be undone the
+//             holder asks (HeldLockFileStands): lost when a look that worked
+//             shows its lease gone from its name, moved or replaced, or when
+//             its own last renewal that reached the place is older than the
+//             lease less a margin (TrustedSinceRenewalMs: another may have
+//             taken it since). A look or a renewal that fails (EIO while a
+//             client reconnects, EINTR) tells nothing: tried again by the file
+//             layer's retry rule, then told as not found out; the step stops,
+//             the lease is kept and renewed.
+//   Paused:   a holder stopped past that margin (SIGSTOP, a laptop's sleep)
+//             is lost at its next ask. One whose renewal is late within it
 //             renews, waits for the renewal to show through every client's
-//             cache, and asks whether its lease is still named. A breaker that
-//             took it aside before that is seen (lost); one after it sees the
-//             renewal and gives it back.
+//             cache, and asks whether its lease is still named. A breaker
+//             that took it aside before that is seen (lost); one after it
+//             sees the renewal and gives it back.
 //   Two takers: one mkdir wins, the other judges a live claim.
 //   Same computer: the byte-range lock answers at once, this program's own
 //             hold included: it is held.
 //   Dropped connection: a client that reopens its files by name after
 //             reconnecting (smbnetfs) keeps the lease open and renewed, and
-//             the hold stands; while it reconnects, or where the client
-//             leaves the descriptor stale, the open answers errors (EINVAL,
-//             EIO) and the hold is told lost, which stops a run and changes
-//             nothing. A lease another broke meanwhile is gone from its name
-//             (ENOENT): lost.
+//             the hold stands; while it reconnects the looks fail, and are
+//             told as not found out. A lease another broke meanwhile is gone
+//             from its name (ENOENT): lost.
 //   Server gone: every look fails, and is told as a failure naming the
 //             place; never "held", never "free".
 //
@@ -202,10 +224,10 @@ HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile);
 // Whether the hold of lockFile stands, asked before a step that cannot be
 // undone: its lease still named where it was made and kept renewed (a
 // holder whose renewal is late renews, waits for the renewal to show, and
-// looks again). A hold found lost (its lease taken aside or gone, its
-// descriptor made stale by a dropped connection) is let go, nothing deleted,
-// and the answer is false. A look by name that fails otherwise raises,
-// naming the lease.
+// looks again). A hold found lost (see Lost above: its lease shown taken
+// aside, gone or replaced, or its last renewal too old) is let go, nothing
+// deleted, and the answer is false. A look or renewal that fails after the
+// file layer's retry rule raises, naming the lease, and the hold is kept.
 bool HeldLockFileStands(FileVariable& lockFile, const HeldLockFileMark& mark);
 
 // The text of a name where a lock is meant that holds something else.

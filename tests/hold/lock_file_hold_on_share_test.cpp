@@ -14,12 +14,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +33,9 @@
 #include "files/share_mode.h"
 #include "hold/hold_timing.h"
 #include "hold/lock_file_hold.h"
+#include "hold/server_clock.h"
 #include "hold/system_in_use.h"
+#include "platform/fresh_status.h"
 #include "shared/kv_error.h"
 #include "support/hold_taker_process.h"
 #include "support/required_tools.h"
@@ -150,6 +157,40 @@ TEST_F(HoldOnAShopsShare, AReleaseTheServerCarriesOutLateLeavesNoClaimForOtherCo
   ReleaseLockFile(theirs);
 }
 
+// The processes of the smbnetfs clients that carry their connections to the
+// server (each forked by its client's own process): a client that drops a
+// connection forks a new one at its next call.
+std::set<long> ClientConnectionProcesses() {
+  struct Process {
+    long id, parent;
+    std::string command;
+  };
+  std::vector<Process> processes;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // Read whole through the stream buffer: a process that ended meanwhile
+    // leaves it short (an iterator over it would throw).
+    std::ifstream stat(entry.path() / "stat");
+    std::stringstream read;
+    read << stat.rdbuf();
+    const std::string text = read.str();
+    const std::size_t open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream after(text.substr(close + 1));
+    std::string state;
+    long parent = 0;
+    after >> state >> parent;
+    processes.push_back({std::stol(name), parent, text.substr(open + 1, close - open - 1)});
+  }
+  std::set<long> clients, connections;
+  for (const Process& process : processes)
+    if (process.command == "smbnetfs") clients.insert(process.id);
+  for (const Process& process : processes)
+    if (process.command == "smbnetfs" && clients.count(process.parent)) connections.insert(process.id);
+  return connections;
+}
+
 // Real programs take and let go of one job on the two clients and on the
 // serving computer's own folder at once, as users opening and closing it,
 // each asking after every take whether a third program's job is in use.
@@ -169,9 +210,13 @@ TEST_F(HoldOnAShopsShare, TakersRacingOnEveryWayInNeverHoldTogetherAndAThirdHold
           QString::fromStdString(way + "/Job_0009.Lck"), QString::fromStdString(OnServer() + "/Witness")}));
       ASSERT_EQ(takers.back()->FirstLine(), "churning");
     }
+  const std::set<long> connectedBefore = ClientConnectionProcesses();
+  std::set<long> connected = connectedBefore;
   const auto end = std::chrono::steady_clock::now() + racing;
   int asks = 0;
   while (std::chrono::steady_clock::now() < end) {
+    const std::set<long> now = ClientConnectionProcesses();
+    connected.insert(now.begin(), now.end());
     EXPECT_EQ(third.Ask(), "stands") << "ask " << asks;
     EXPECT_TRUE(LockFileHolder(There() + "/Job_0009.Lck").Held()) << "ask " << asks;
     ++asks;
@@ -186,9 +231,77 @@ TEST_F(HoldOnAShopsShare, TakersRacingOnEveryWayInNeverHoldTogetherAndAThirdHold
     takes += took;
   }
   EXPECT_GT(takes, 20) << "the takers hardly took the job";
+  std::cout << "takes " << takes << ", client connections before " << connectedBefore.size()
+            << ", made during " << connected.size() - connectedBefore.size() << std::endl;
   EXPECT_EQ(third.Ask(), "stands");
   third.Stop();
   EXPECT_FALSE(OnServerExists("Job_0009.Lck"));
+}
+
+// The age of the lease in the claim at claim, as a program at that way in
+// judges it: the server's time now less the lease's time, both as read
+// there. -1 when no lease is in the claim.
+std::int64_t LeaseAgeMs(const std::string& claim) {
+  std::string lease;
+  for (const auto& entry : std::filesystem::directory_iterator(claim))
+    if (entry.path().filename().string().rfind("H.", 0) == 0) lease = entry.path().string();
+  if (lease.empty()) return -1;
+  posix::FileStatus status;
+  if (!posix::FreshStatus(lease, false, status).Ok()) return -1;
+  const std::string parent = claim.substr(0, claim.rfind('/'));
+  const int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return -1;
+  const std::int64_t now = ServerNowNanoseconds(folder, parent, true);
+  ::close(folder);
+  return (now - (status.modifiedSeconds * 1000000000 + status.modifiedNanoseconds)) / 1000000;
+}
+
+// Long after the take (three leases), the other computer and the serving
+// computer see the lease renewed (its age there stays within a renewal and
+// the server's stamping of it, a client's cache), find the job held, name
+// its holder, and find the system in use; their looks leave the holder's
+// lease where it is.
+TEST_F(HoldOnAShopsShare, LongAfterTheTakeOtherComputersSeeTheLeaseRenewedAndNameItsHolder) {
+  const std::string name = "Job_0006.Lck";
+  HoldTakerProcess holder("lock", Here() + "/" + name);
+  HoldTakerProcess program("program", Here());
+  ASSERT_TRUE(holder.Holds()) << holder.FirstLine();
+  ASSERT_TRUE(program.Holds()) << program.FirstLine();
+  const auto leasesOnServer = [&] {
+    std::vector<std::string> leases;
+    for (const auto& entry : std::filesystem::directory_iterator(OnServer() + "/" + name))
+      if (entry.path().filename().string().rfind("H.", 0) == 0) leases.push_back(entry.path().filename());
+    return leases;
+  };
+  const std::vector<std::string> leases = leasesOnServer();
+  ASSERT_EQ(leases.size(), 1u);
+  const std::string holderName = HolderOfLockFile(Here() + "/" + name);
+  ASSERT_NE(holderName, "");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kTiming.leaseMs);
+  std::int64_t oldestThere = 0, oldestOnServer = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    oldestThere = std::max(oldestThere, LeaseAgeMs(There() + "/" + name));
+    oldestOnServer = std::max(oldestOnServer, LeaseAgeMs(OnServer() + "/" + name));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  std::cout << "oldest lease seen: " << oldestThere << " ms through the other client, " << oldestOnServer
+            << " ms on the serving computer" << std::endl;
+  // A renewal, the server's stamping of a write (up to two seconds), and a
+  // client's cache (a second and a half).
+  EXPECT_LT(oldestThere, kTiming.renewMs + 2000 + 1500);
+  EXPECT_LT(oldestOnServer, kTiming.renewMs + 2000 + 1500);
+  for (const std::string& way : {There(), OnServer()}) {
+    SCOPED_TRACE(way);
+    EXPECT_TRUE(LockFileHolder(way + "/" + name).Held());
+    EXPECT_FALSE(HolderOfLockFile(way + "/" + name).empty());
+    EXPECT_EQ(FindSystemUse(way), TSystemUse::InUse);
+    FileVariable mine;
+    EXPECT_FALSE(TakesLockFile(way + "/" + name, mine));
+  }
+  EXPECT_EQ(HolderOfLockFile(There() + "/" + name), holderName);
+  EXPECT_EQ(leasesOnServer(), leases) << "a look moved the holder's lease";
+  EXPECT_EQ(holder.Ask(), "stands");
+  EXPECT_EQ(program.Ask(), "stands");
 }
 
 // A holder killed: its own way in finds its claim dead at once; another
@@ -221,12 +334,13 @@ TEST_F(HoldOnAShopsShare, AKilledHoldersClaimIsDeadToItsWayAtOnceAndToOthersOnce
 
 // A holder stopped past its lease (a signal, a laptop's sleep). While the
 // server still keeps its client's open of the lease (a stopped process of
-// a client that runs), the server refuses to take the lease aside, and the
-// holder, woken, finds its hold standing. Once the server has let go of
-// that client (a laptop's connection gone), the other computer breaks and
-// takes the claim, and the holder, woken, finds its hold lost before it
-// writes. Never both.
-TEST_F(HoldOnAShopsShare, AHolderStoppedPastItsLeaseNeverHoldsBesideTheOneWhoBrokeIt) {
+// a client that runs), the server refuses to take the lease aside (EIO
+// through smbnetfs): the other computer is told the job is in use, never
+// that the place does not answer, and nothing of the lease goes. Once the
+// server has let go of that client (a laptop's connection gone), the other
+// computer breaks and takes the claim. Either way the holder, woken, finds
+// its hold lost before it writes: its last renewal is older than a lease.
+TEST_F(HoldOnAShopsShare, AHolderStoppedPastItsLeaseIsInUseToOthersAndLostOnceItWakes) {
   const std::string name = "Job_0003.Lck";
   for (const bool connectionGone : {false, true}) {
     SCOPED_TRACE(connectionGone ? "its client's connection gone" : "its client running");
@@ -234,17 +348,34 @@ TEST_F(HoldOnAShopsShare, AHolderStoppedPastItsLeaseNeverHoldsBesideTheOneWhoBro
     ASSERT_TRUE(stopped.Holds());
     ASSERT_EQ(::kill(static_cast<pid_t>(stopped.Pid()), SIGSTOP), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(kPastTheLeaseMs));
-    if (connectionGone) ASSERT_GT(share_->EndFirstClientsConnections(), 0);
+    if (connectionGone) {
+      ASSERT_GT(share_->EndFirstClientsConnections(), 0);
+    }
     FileVariable theirs;
-    const bool taken = TakesLockFile(There() + "/" + name, theirs);
-    if (connectionGone) EXPECT_TRUE(taken) << "a dead holder's claim could not be broken";
+    if (connectionGone) {
+      EXPECT_TRUE(TakesLockFile(There() + "/" + name, theirs)) << "a dead holder's claim could not be broken";
+    } else {
+      try {
+        TakeLockFileOnce(There() + "/" + name, theirs);
+        ADD_FAILURE() << "a lease its server keeps open was broken";
+      } catch (const KvError& error) {
+        EXPECT_EQ(error.ErrorCode(), SharingViolationError()) << error.what();
+        EXPECT_EQ(std::string(error.what()).find("does not answer"), std::string::npos) << error.what();
+      }
+      EXPECT_TRUE(LockFileHolder(There() + "/" + name).Held());
+    }
     ASSERT_EQ(::kill(static_cast<pid_t>(stopped.Pid()), SIGCONT), 0);
-    EXPECT_EQ(stopped.Ask(), taken ? "lost" : "stands");
-    if (taken) {
+    EXPECT_EQ(stopped.Ask(), "lost");
+    if (connectionGone) {
       EXPECT_TRUE(HeldLockFileStands(theirs, MarkOfHeldLockFile(theirs)));
     }
     stopped.Stop();
     ReleaseLockFile(theirs);
+    // What the woken holder let go runs out; the next take breaks it.
+    if (!connectionGone) {
+      ASSERT_TRUE(TakesLockFile(There() + "/" + name, theirs));
+      ReleaseLockFile(theirs);
+    }
     EXPECT_FALSE(OnServerExists(name));
   }
 }

@@ -9,10 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/opened_folder.h"
@@ -121,11 +124,12 @@ TEST(LockFileHold, AnotherWaysClaimIsHeldWhileItsLeaseIsRenewedAndBrokenOnceItRa
   ::unsetenv("KV_TEST_HOLD_TIMING");
 }
 
-// A holder stopped past its lease (a signal, a laptop's sleep) whose claim
-// another way in broke and took meanwhile finds, asked before it writes,
-// that its hold is lost; the new holder's hold stands. Nobody came: it
-// stands.
-TEST(LockFileHold, AHolderStoppedPastItsLeaseFindsItsHoldLostOnceAnotherTookIt) {
+// A holder stopped past its lease (a signal, a laptop's sleep) finds, asked
+// before it writes, that its hold is lost, whether or not another way in
+// broke and took its claim meanwhile: its last renewal is too old for its
+// hold to be its own. The new holder's hold stands; with nobody come, the
+// claim the woken holder let go is free.
+TEST(LockFileHold, AHolderStoppedPastItsLeaseFindsItsHoldLostOnceItWakes) {
   const HoldTiming timing{1000, 150, 300};
   const ScopedHoldTiming scoped(timing);
   ::setenv("KV_TEST_HOLD_TIMING", "1000,150,300", 1);
@@ -143,12 +147,12 @@ TEST(LockFileHold, AHolderStoppedPastItsLeaseFindsItsHoldLostOnceAnotherTookIt) 
       ASSERT_TRUE(TakesLockFile(ways.Viewed("Data_0001.Restoring.Lck"), theirs));
     }
     ASSERT_EQ(::kill(stopped.Pid(), SIGCONT), 0);
-    EXPECT_EQ(stopped.Ask(), anotherCame ? "lost" : "stands");
+    EXPECT_EQ(stopped.Ask(), "lost");
     if (anotherCame) {
       EXPECT_TRUE(HeldLockFileStands(theirs, MarkOfHeldLockFile(theirs)));
       EXPECT_TRUE(LockFileHolder(ways.Local("Data_0001.Restoring.Lck")).Held());
     } else {
-      EXPECT_FALSE(TakesLockFile(ways.Viewed("Data_0001.Restoring.Lck"), theirs));
+      EXPECT_TRUE(TakesLockFile(ways.Local("Data_0001.Restoring.Lck"), theirs));
     }
     stopped.Stop();
     ReleaseLockFile(theirs);
@@ -289,24 +293,28 @@ TEST(LockFileHold, ALookInAnOpenedFolderRemovesThereADeadClaimAndKeepsAHeldOne) 
 // Each call of the look failing: one that can pass is tried again and the
 // dead claim goes; one that cannot raises naming the claim and deletes
 // nothing, never "nobody" nor "held". A place whose server does not answer
-// (EIO, ENOTCONN) is told so.
-TEST(LockFileHold, AFailedCallOfTheLookIsNeverNobodyNorHeld) {
+// (EIO, ENOTCONN) is told so. A rename aside the place refuses (EBUSY; EIO
+// through smbnetfs) is a lease its server keeps open for its holder: held,
+// and nothing of it deleted.
+TEST(LockFileHold, AFailedCallOfTheLookIsNeverNobodyAndARefusedBreakIsHeld) {
   using posix::Call;
+  enum class Outcome { Free, Held, Raises };
   const struct {
     const char* label;
     Call call;
     int error;
     int times;
-    bool passes;
+    Outcome outcome;
     bool serverGone;
   } cases[] = {
-      {"the open, once", Call::Open, ESTALE, 1, true, false},
-      {"the look at the name, once", Call::Status, EIO, 1, true, false},
-      {"the rename aside, once", Call::Rename, EIO, 1, true, false},
-      {"the open, refused", Call::Open, EACCES, 1 << 20, false, false},
-      {"the look at the name, refused", Call::Status, EACCES, 1 << 20, false, false},
-      {"the server gone", Call::Status, ENOTCONN, 1 << 20, false, true},
-      {"the listing, refused", Call::ListDirectory, EACCES, 1 << 20, false, false},
+      {"the open, once", Call::Open, ESTALE, 1, Outcome::Free, false},
+      {"the look at the name, once", Call::Status, EIO, 1, Outcome::Free, false},
+      {"the rename aside, answered EIO", Call::Rename, EIO, 1, Outcome::Held, false},
+      {"the rename aside, answered EBUSY", Call::Rename, EBUSY, 1 << 20, Outcome::Held, false},
+      {"the open, refused", Call::Open, EACCES, 1 << 20, Outcome::Raises, false},
+      {"the look at the name, refused", Call::Status, EACCES, 1 << 20, Outcome::Raises, false},
+      {"the server gone", Call::Status, ENOTCONN, 1 << 20, Outcome::Raises, true},
+      {"the listing, refused", Call::ListDirectory, EACCES, 1 << 20, Outcome::Raises, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -317,8 +325,9 @@ TEST(LockFileHold, AFailedCallOfTheLookIsNeverNobodyNorHeld) {
     const std::string claim = place / "Job_0001.Lck";
     HoldTakerProcess("lock", claim).Kill();
     ASSERT_TRUE(IsFolder(claim));
-    bool held = true;
+    bool held = false;
     std::string failure;
+    int renames = 0;
     {
       posix::FaultInjector faults;
       faults.Fail(c.call, c.error, c.times);
@@ -327,16 +336,130 @@ TEST(LockFileHold, AFailedCallOfTheLookIsNeverNobodyNorHeld) {
       } catch (const KvError& error) {
         failure = error.what();
       }
+      renames = faults.Calls(Call::Rename);
     }
-    if (c.passes) {
-      EXPECT_EQ(failure, "");
-      EXPECT_FALSE(held);
-      EXPECT_FALSE(Exists(claim));
+    switch (c.outcome) {
+      case Outcome::Free:
+        EXPECT_EQ(failure, "");
+        EXPECT_FALSE(held);
+        EXPECT_FALSE(Exists(claim));
+        break;
+      case Outcome::Held:
+        EXPECT_EQ(failure, "");
+        EXPECT_TRUE(held);
+        EXPECT_EQ(renames, 1) << "a lease its server keeps was taken at again";
+        EXPECT_TRUE(IsFolder(claim));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(claim), {}), 1) << "its lease went";
+        break;
+      case Outcome::Raises:
+        EXPECT_NE(failure.find(HolderProbeFailedText(claim)), std::string::npos) << failure;
+        EXPECT_EQ(failure.find("does not answer") != std::string::npos, c.serverGone) << failure;
+        EXPECT_TRUE(IsFolder(claim));
+        break;
+    }
+  }
+}
+
+// A take under way: its lease made in the claim, not yet locked nor
+// written (its maker between its create and its share locks). A look from
+// the same way in finds it held and deletes nothing until it ran out by the
+// place's clock; a take is refused. Then the look breaks it.
+TEST(LockFileHold, ALeaseMadeButNotYetLockedIsHeldUntilItRanOut) {
+  const HoldTiming timing{1000, 150, 300};
+  const ScopedHoldTiming scoped(timing);
+  FakeSleeper sleeper;
+  TempFolder place;
+  // This way's lease names begin as ours does.
+  std::string ours;
+  {
+    FileVariable mine;
+    ASSERT_TRUE(TakesLockFile(place / "Job_0001.Lck", mine));
+    ours = mine.Name().substr((place / "Job_0001.Lck/").size());
+    ReleaseLockFile(mine);
+  }
+  const std::string way = ours.substr(0, ours.find('.', 2) + 1);
+  const std::string claim = place / "Job_0002.Lck";
+  ASSERT_EQ(::mkdir(claim.c_str(), 0770), 0);
+  const std::string underWay = claim + "/" + way + "0123456789abcdef.root";
+  WriteFileBytes(underWay, "");
+  const auto madeAt = std::chrono::steady_clock::now();
+  EXPECT_TRUE(LockFileHolder(claim).Held());
+  EXPECT_EQ(HolderOfLockFile(claim), "root");
+  FileVariable mine;
+  EXPECT_FALSE(TakesLockFile(claim, mine));
+  EXPECT_TRUE(Exists(underWay)) << "a look broke a take under way";
+  std::this_thread::sleep_until(madeAt + std::chrono::milliseconds(timing.leaseMs + 300));
+  EXPECT_TRUE(LockFileHolder(claim).NotHeld());
+  EXPECT_FALSE(Exists(claim));
+  // Written, and locked by nobody: its maker is gone, however young.
+  ASSERT_EQ(::mkdir(claim.c_str(), 0770), 0);
+  WriteFileBytes(underWay, "a killed holder's");
+  EXPECT_TRUE(LockFileHolder(claim).NotHeld());
+  EXPECT_FALSE(Exists(claim));
+}
+
+// A call that fails while a hold is asked or renewed tells nothing of the
+// hold: an EIO through the lease's descriptor or at the look by its name,
+// an EINTR of the keeper's lock test, an EIO of its open or its write. The
+// ask tries again, or tells the hold as not found out and keeps it; the
+// keeper renews at its next turn. More than a lease later the hold stands
+// and another way in finds it held.
+TEST(LockFileHold, AFailedCallWhileAHoldIsAskedOrRenewedLosesNoHold) {
+  using posix::Call;
+  const HoldTiming timing{1000, 150, 300};
+  const ScopedHoldTiming scoped(timing);
+  const struct {
+    const char* label;
+    Call call;
+    int error;
+    int times;
+    const char* pathPart;
+    bool asked;  // failed while asked, else while kept
+    bool raises;
+  } cases[] = {
+      {"the descriptor's look, once", Call::Status, EIO, 1, "", true, false},
+      {"the descriptor's look, for long", Call::Status, EIO, 1 << 20, "", true, true},
+      {"the look at its name, once", Call::Status, EIO, 1, "Job_0001.Lck/H.", true, false},
+      {"the look at its name, for long", Call::Status, EIO, 1 << 20, "Job_0001.Lck/H.", true, true},
+      {"the keeper's lock test", Call::Lock, EINTR, 3, "", false, false},
+      {"the keeper's open", Call::Open, EIO, 3, "H.", false, false},
+      {"the keeper's write", Call::Write, EIO, 3, "", false, false},
+  };
+  TwoWaysIn ways;
+  if (!ways.Mount()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(ways.view->SkipReason());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeSleeper sleeper;
+    FileVariable mine;
+    ASSERT_TRUE(TakesLockFile(ways.Local("Job_0001.Lck"), mine));
+    const HeldLockFileMark mark = MarkOfHeldLockFile(mine);
+    std::string failure;
+    {
+      posix::FaultInjector faults;
+      faults.Fail(c.call, c.error, c.times, 0, c.pathPart);
+      if (c.asked) {
+        try {
+          EXPECT_TRUE(HeldLockFileStands(mine, mark));
+        } catch (const KvError& error) {
+          failure = error.what();
+        }
+      } else {
+        // The keeper meets the failures at its next turns.
+        std::this_thread::sleep_for(std::chrono::milliseconds(4 * timing.renewMs));
+        EXPECT_GT(faults.Failed(), 0) << "the keeper never met the failure";
+      }
+    }
+    if (c.raises) {
+      EXPECT_NE(failure.find(HolderProbeFailedText(mine.Name())), std::string::npos) << failure;
     } else {
-      EXPECT_NE(failure.find(HolderProbeFailedText(claim)), std::string::npos) << failure;
-      EXPECT_EQ(failure.find("does not answer") != std::string::npos, c.serverGone) << failure;
-      EXPECT_TRUE(IsFolder(claim));
+      EXPECT_EQ(failure, "");
     }
+    EXPECT_TRUE(mine.IsOpen()) << "the hold was let go";
+    std::this_thread::sleep_for(std::chrono::milliseconds(timing.leaseMs + 300));
+    EXPECT_TRUE(LockFileHolder(ways.Viewed("Job_0001.Lck")).Held()) << "its renewals stopped";
+    EXPECT_TRUE(HeldLockFileStands(mine, mark));
+    ReleaseLockFile(mine);
+    EXPECT_FALSE(Exists(ways.Local("Job_0001.Lck")));
   }
 }
 

@@ -161,9 +161,11 @@ TEST(JobLocksOnAShopsShare, AServerGoneIsToldAsAFailureNamingThePlaceNeverInUseN
   EXPECT_FALSE(later.ToldOnlyInUse());
   for (const std::string& text : later.TextsTold()) EXPECT_TRUE(Has(text, there.RootDir)) << text;
 
-  bool stands = true;
-  const std::string toldOfHold = Raised([&] { stands = HeldLockFileStands(held, mark); });
-  EXPECT_FALSE(stands) << toldOfHold;
+  // Whether the hold stands cannot be found out: told so naming the lease,
+  // and the hold is kept, never let go on a doubt.
+  const std::string toldOfHold = Raised([&] { (void)HeldLockFileStands(held, mark); });
+  EXPECT_TRUE(Has(toldOfHold, HolderProbeFailedText(held.Name()))) << toldOfHold;
+  EXPECT_TRUE(held.IsOpen());
 }
 
 }  // namespace
