@@ -12,6 +12,7 @@
 #include "shared/errno_error.h"
 #include "shared/file_polling.h"
 #include "shared/kv_error.h"
+#include "shared/opened_folder.h"
 #include "shared/pending_messages.h"
 #include "shared/retry_loop.h"
 #include "shared/retry_policy.h"
@@ -593,6 +594,17 @@ void ChangeDirectoryWithRetries(const std::string& folder) {
       [&] { return "Could not switch into the following directory: \r\n" + folder + "."; },
       [&] {
         if (posix::Result r = posix::ChangeDirectory(folder); !r.Ok()) RaiseErrno(r.error);
+      });
+}
+
+void ChangeDirectoryIntoOpenedFolder(const OpenedFolder& folder) {
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "Could not switch into the following directory: \r\n" + folder.Path() + "."; },
+      [&] {
+        if (!folder.Opened()) RaiseErrno(folder.OpenFailedForMove() ? ENOENT : folder.OpenError());
+        if (posix::Result r = posix::ChangeDirectoryOfDescriptor(folder.Descriptor()); !r.Ok())
+          RaiseErrno(r.error);
       });
 }
 
