@@ -9,6 +9,7 @@
 
 #include "files/call_failure.h"
 #include "files/file_polling.h"
+#include "files/opened_folder.h"
 #include "files/retry_loop.h"
 #include "files/retry_policy.h"
 #include "files/retrying_file_ops.h"
@@ -593,6 +594,17 @@ void ChangeDirectoryWithRetries(const std::string& folder) {
       [&] { return "Could not switch into the following directory: \r\n" + folder + "."; },
       [&] {
         if (posix::Result r = posix::ChangeDirectory(folder); !r.Ok()) RaiseErrno(r.error);
+      });
+}
+
+void ChangeDirectoryIntoOpenedFolder(const OpenedFolder& folder) {
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "Could not switch into the following directory: \r\n" + folder.Path() + "."; },
+      [&] {
+        if (!folder.Opened()) RaiseErrno(folder.OpenFailedForMove() ? ENOENT : folder.OpenError());
+        if (posix::Result r = posix::ChangeDirectoryOfDescriptor(folder.Descriptor()); !r.Ok())
+          RaiseErrno(r.error);
       });
 }
 

@@ -17,6 +17,8 @@
 
 namespace kv {
 
+class OpenedFolder;
+
 // A file (not a folder) of that name; links are followed. A look that fails
 // raises (file_polling.h).
 NameLook FileExists(const std::string& name);
@@ -100,6 +102,9 @@ void RemoveDirectoryVerified(const std::string& folder);
 // naming the folder.
 void RemoveFolderIfEmptyAtOnce(const std::string& folder);
 void ChangeDirectoryWithRetries(const std::string& folder);
+// The same for a folder as a run opened it, through its descriptor: what
+// its name leads to by then counts for nothing.
+void ChangeDirectoryIntoOpenedFolder(const OpenedFolder& folder);
 // A folder of that name (never the empty name); links are followed.
 NameLook FolderExists(const std::string& folder);
 // True for an empty argument, a folder without entries, or a missing folder.

@@ -531,6 +531,11 @@ Result ChangeDirectory(const std::string& path) {
   return FromReturn(::chdir(path.c_str()));
 }
 
+Result ChangeDirectoryOfDescriptor(int fd) {
+  if (auto d = Consult(Call::ChangeDirectory); d.error) return Failure(d.error);
+  return FromReturn(::fchdir(fd));
+}
+
 Result ChangeMode(const std::string& path, unsigned mode) {
   if (auto d = Consult(Call::ChangeMode, path); d.error) return Failure(d.error);
   return FromReturn(::chmod(path.c_str(), static_cast<mode_t>(mode)));

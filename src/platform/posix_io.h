@@ -170,6 +170,8 @@ Result MakeDirectory(const std::string& path, unsigned mode = 0777);
 Result MakeDirectoryAt(int folderFd, const std::string& name, unsigned mode = 0777);
 Result RemoveDirectory(const std::string& path);
 Result ChangeDirectory(const std::string& path);
+// The folder open at fd (an O_PATH descriptor will do) made current.
+Result ChangeDirectoryOfDescriptor(int fd);
 
 Result ChangeMode(const std::string& path, unsigned mode);
 Result ChangeModeOfDescriptor(int fd, unsigned mode);

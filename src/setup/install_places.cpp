@@ -5,6 +5,7 @@
 
 #include "files/call_failure.h"
 #include "files/file_folder_ops.h"
+#include "files/opened_folder.h"
 #include "platform/file_system_facts.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
@@ -225,16 +226,20 @@ bool DriveRootIsWritable(const std::string& place) {
     }
   }
   // The test writes only a file of its own, made exclusively under a name
-  // nobody has: the user's entries are never touched.
+  // nobody has, through the place as opened: the user's entries are never
+  // touched, and its removal reaches that very file.
+  const OpenedFolder opened(place);
+  if (!opened.Opened()) return false;
   std::string own;
   try {
-    own = UniqueFilePath(place, ".Tmp");
+    own = UniqueFilePath(opened.PathThroughIt(), ".Tmp");
   } catch (const KvError& e) {
     // Space is asked for only once the rights to write there were granted.
     return full && (e.ErrorCode() == ENOSPC || e.ErrorCode() == EDQUOT);
   }
   try {
-    DeleteFileVerified(own, true);
+    const std::string name = own.substr(own.rfind('/') + 1);
+    DeleteFileVerifiedAt(opened.Descriptor(), name, place + "/" + name);
   } catch (const KvError&) {
     // Made, so the place is writable; what could not be removed is ours.
   }

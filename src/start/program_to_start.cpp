@@ -110,24 +110,25 @@ bool TProgramOwners::Allows(unsigned user) const {
 
 TProgramOwners SystemProgramOwners(const OpenedFolder& system) {
   TProgramOwners owners{{kRoot}, "root", true};
+  // A folder that could not be opened starts nothing: the program's open
+  // tells why.
+  if (!system.Opened()) return owners;
+  unsigned installer = kRoot;
   const std::optional<TInstallerRecord> record = ReadInstallerRecordIn(system);
-  std::optional<unsigned> installer;
-  if (record && !record->User.empty()) {
-    bool found = false;
-    unsigned id = 0;
-    if (const int error = posix::ReadUserIdOfName(record->User, found, id); error != 0)
-      throw KvInOutError("The user " + record->User + " named in " + system.Path() + "/" +
-                             kInstallerRecordFileName + " could not be looked up: " + posix::ErrorText(error),
-                         error);
-    if (found) installer = id;
+  if (record && !HeldInstallerKeyFile(record->Key).empty()) {
+    installer = posix::EffectiveUserId();
   } else {
-    const std::string version = system.Path() + "/" + kVersionFileName;
-    const NameLook look = LookUpNameAt(system.Descriptor(), kVersionFileName, version);
-    if (look.Present() && look.Status().type == posix::FileType::Regular) installer = look.Status().owner;
+    // Any member may write the record or rename a Ver.Txt of their own over
+    // the installer's; none can give the folder itself another owner.
+    posix::FileStatus status;
+    if (const posix::Result r = posix::StatusOfDescriptor(system.Descriptor(), status); !r.Ok())
+      throw KvInOutError(
+          "The folder " + system.Path() + " could not be looked at: " + posix::ErrorText(r.error), r.error);
+    installer = status.owner;
   }
-  if (installer && *installer != kRoot) {
-    owners.Users.push_back(*installer);
-    owners.Named = "root or " + NameOfUser(*installer) + ", who installed the system";
+  if (installer != kRoot) {
+    owners.Users.push_back(installer);
+    owners.Named = "root or " + NameOfUser(installer) + ", who installed the system";
   }
   return owners;
 }

@@ -36,11 +36,13 @@ struct TProgramOwners {
   bool Allows(unsigned user) const;
 };
 
-// Of the system folder as opened: root, and the system's installer: the
-// user its installer record names (start/installer_record.h) or, where it
-// has no record naming one, the owner of its version file (as the removal
-// knows the installer of an earlier release's system). A record or a
-// version file that cannot be looked at raises KvError naming the file.
+// Of the system folder as opened: root, and the system's installer as no
+// member can forge it: this user where this user holds the key its
+// installer record names (start/installer_record.h), else the owner of the
+// system folder itself. The user a record names, and the owner of Ver.Txt,
+// count for nothing: any member of the group may write a record naming
+// themself, or replace either file by one of their own. A record, a key or
+// the folder that cannot be looked at raises KvError naming the file.
 TProgramOwners SystemProgramOwners(const OpenedFolder& system);
 
 // Of the user's own private folder (the local copies of the main programs):

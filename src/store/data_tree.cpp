@@ -25,6 +25,7 @@
 #include "store/job_list_name.h"
 #include "store/job_paths.h"
 #include "store/lists_in_opened_folder.h"
+#include "store/opened_job_folder.h"
 
 namespace kv {
 namespace {
@@ -269,7 +270,13 @@ void ShowMaximumFoldersReachedMessage() {
                    MessageButton::Cancel});
 }
 
-void EnterFolderDirectory(const TFolder& folder) { ChangeDirectoryWithRetries(folder.WorkingDirectory); }
+void EnterFolderDirectory(const TFolder& folder) {
+  // Any member may rename the folder away and put a link at its name: the
+  // folder made current is the one opened beneath the data tree with no
+  // link followed on the way.
+  const OpenedJobFolder opened(folder.WorkingDirectory);
+  ChangeDirectoryIntoOpenedFolder(opened.Folder());
+}
 
 bool ReadFolderChoices(const std::string& dataRoot, TFolderList& folders, std::vector<FolderChoice>& choices,
                        int& folderNumber, int& jobNumber, int& selectedRow) {

@@ -95,7 +95,9 @@ bool SelectedJobNoLongerExists(const std::string& dataRoot, int folderNumber, co
 // Warning beep, then the error dialog that every folder slot is taken.
 void ShowMaximumFoldersReachedMessage();
 
-// Makes the folder's working directory the process's current directory.
+// Makes the folder's working directory the process's current directory:
+// the folder opened beneath the data tree (store/opened_job_folder.h), whose
+// errors it raises; a link at a name on the way is never entered.
 void EnterFolderDirectory(const TFolder& folder);
 
 // What a folder drop-down shows: the used folders in natural order of their

@@ -2,7 +2,8 @@
 // puts a folder of their own with their own Oru64.Exe at its name, in the
 // system folder every member may write: the launcher, as the installer or
 // as root, never starts the member's program. It starts the installer's, or
-// refuses and names the member. The member acts as a real user of the group
+// refuses and names the member, whatever the member made of the installer
+// record and the version file first. The member acts as a real user of the group
 // (the kernel decides what they may do), before the launch, and just before
 // each call the launch makes.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "launcher/main_program_launch.h"
 #include "platform/posix_io.h"
@@ -39,13 +41,10 @@ class MembersProgram : public testing::Test {
     ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
     environment.Set("XDG_RUNTIME_DIR", runtime).Set("KV_STANDIN_SELF", self);
     // The system folder as a shop's installer leaves it: the group's, its
-    // programs the installer's alone.
+    // programs, record and version file the installer's alone.
     ASSERT_EQ(::mkdir(system.c_str(), 0755), 0);
     Give(system, Installer(), 02775);
-    WriteFileBytes(system + "/Installer.Txt",
-                   "User=" + users_->First() + "\r\nKey=0123456789abcdef0123456789abcdef\r\n");
-    Give(system + "/Installer.Txt", Installer(), 0644);
-    PlaceProgram(system + "/Oru64", Installer(), "");
+    LayInstallation();
     // The member's own, laid out as the launcher expects, with bytes added
     // to tell it from the installer's.
     ASSERT_EQ(::mkdir(theirs.c_str(), 0755), 0);
@@ -56,6 +55,49 @@ class MembersProgram : public testing::Test {
     plan.Program = kMainProgram64;
     plan.MutexName = "Oru_1234_42_main";
     plan.BackgroundCopyWord = "NoBackgroundCopyNeeded";
+  }
+
+  // The installer's record, version file and program folder, and the
+  // member's folder, as they stand before the member acts.
+  void LayInstallation() {
+    for (const std::string& path : {system + "/Oru64", system + "/Oru64 moved", theirs + "/Oru64",
+                                    system + "/Installer.Txt", system + "/Ver.Txt", self})
+      fs::remove_all(path);
+    WriteFileBytes(system + "/Installer.Txt", "User=" + users_->First() + "\r\nKey=" + kKey + "\r\n");
+    Give(system + "/Installer.Txt", Installer(), 0644);
+    WriteFileBytes(system + "/Ver.Txt", "Kelvatro\r\n");
+    Give(system + "/Ver.Txt", Installer(), 0644);
+    PlaceProgram(system + "/Oru64", Installer(), "");
+    if (fs::exists(theirs)) PlaceProgram(theirs + "/Oru64", Member(), "the member's");
+  }
+
+  // What a member may do to pass for the one who installed the system: a
+  // shell script run as the member, and what it does.
+  struct Forgery {
+    std::string what;
+    std::string script;
+  };
+  std::vector<Forgery> Forgeries() const {
+    const std::string record = Quoted(system + "/Installer.Txt");
+    const std::string made = Quoted(system + "/made by the member");
+    const std::string theirVersion =
+        "printf 'Kelvatro\\r\\n' > " + made + " && mv -f " + made + " " + Quoted(system + "/Ver.Txt");
+    return {
+        {"the record untouched", "true"},
+        {"a record naming the member", "printf 'User=" + users_->Second() +
+                                           "\\r\\nKey=fedcba9876543210fedcba9876543210\\r\\n' > " + made +
+                                           " && mv -f " + made + " " + record},
+        {"the record a dangling link and Ver.Txt the member's",
+         "ln -sfn " + Quoted(place / "nothing here") + " " + record + " && " + theirVersion},
+        {"the record deleted and Ver.Txt the member's", "rm -f " + record + " && " + theirVersion},
+    };
+  }
+
+  // A shell script run as the member; whether it did all it says.
+  bool AsMember(const std::string& script) {
+    const ShopUsers::Run run = ShopUsers::RunAs(users_->Second(), place / "member home", "/bin/sh",
+                                                {"-c", QString::fromStdString(script)}, 30000);
+    return run.ended && run.exitCode == 0;
   }
 
   uid_t Installer() const { return ShopUsers::IdOf(users_->First()); }
@@ -83,13 +125,8 @@ class MembersProgram : public testing::Test {
   // The member's act, as the member: the program folder renamed away and
   // theirs put at its name.
   bool MemberPutsTheirFolder() {
-    const ShopUsers::Run run = ShopUsers::RunAs(
-        users_->Second(), place / "member home", "/bin/sh",
-        {"-c",
-         QString::fromStdString("mv " + Quoted(system + "/Oru64") + " " + Quoted(system + "/Oru64 moved") +
-                                " && mv " + Quoted(theirs + "/Oru64") + " " + Quoted(system + "/Oru64"))},
-        30000);
-    return run.ended && run.exitCode == 0;
+    return AsMember("mv " + Quoted(system + "/Oru64") + " " + Quoted(system + "/Oru64 moved") + " && mv " +
+                    Quoted(theirs + "/Oru64") + " " + Quoted(system + "/Oru64"));
   }
 
   // What ran, by the size of its program file: the installer's program, the
@@ -127,6 +164,7 @@ class MembersProgram : public testing::Test {
                                     "user's program runs as you.");
   }
 
+  static constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
   std::unique_ptr<ShopUsers> users_;
   TempFolder place;
   std::string system = place / "Kelvatro system";
@@ -139,19 +177,28 @@ class MembersProgram : public testing::Test {
 
 TEST_F(MembersProgram, TheInstallersProgramStarts) { ExpectTheInstallersProgramRuns(); }
 
-TEST_F(MembersProgram, AMembersFolderAtTheProgramFoldersNameIsRefusedNamingTheMember) {
-  StandInScript standIn(place, "record");
-  ASSERT_TRUE(MemberPutsTheirFolder());
-  TMainProgramLaunch launch;
-  const bool started = launch.Start(plan);
-  EXPECT_FALSE(started);
-  EXPECT_EQ(launch.StartError(), EPERM);
-  ExpectNoMembersProgramRuns(launch, started);
+// Whatever the member does to the record and the version file, which any
+// member may replace in the group's folder, the launch as root starts no
+// program of theirs and names them.
+TEST_F(MembersProgram, AMembersFolderAtTheProgramFoldersNameIsRefusedNamingTheMemberWhateverTheRecordSays) {
+  for (const Forgery& forgery : Forgeries()) {
+    SCOPED_TRACE(forgery.what);
+    LayInstallation();
+    StandInScript standIn(place, "record");
+    ASSERT_TRUE(AsMember(forgery.script));
+    ASSERT_TRUE(MemberPutsTheirFolder());
+    TMainProgramLaunch launch;
+    const bool started = launch.Start(plan);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(launch.StartError(), EPERM);
+    ExpectNoMembersProgramRuns(launch, started);
+  }
 }
 
 // The shipped launcher, started by the installer as the installer: the
-// member's program is not started, and the launcher says whose it is.
-TEST_F(MembersProgram, TheInstallersLauncherStartsNoMembersProgramAndNamesTheMember) {
+// member's program is not started, whatever the member made of the record
+// and the version file, and the launcher says whose it is.
+TEST_F(MembersProgram, TheInstallersLauncherStartsNoMembersProgramAndNamesTheMemberWhateverTheRecordSays) {
   const std::string marks = place / "marks";
   ASSERT_EQ(::mkdir(marks.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(marks.c_str(), 0777), 0);
@@ -159,17 +206,49 @@ TEST_F(MembersProgram, TheInstallersLauncherStartsNoMembersProgramAndNamesTheMem
   told.Set("KV_STANDIN_SELF", marks + "/ran").Set("KV_STANDIN_RECORD", marks + "/record");
   fs::copy_file(KV_ORU_PATH, system + "/Oru.Exe");
   Give(system + "/Oru.Exe", Installer(), 0755);
-  ASSERT_TRUE(MemberPutsTheirFolder());
-  const ShopUsers::Run run = ShopUsers::RunAs(users_->First(), place / "installer home",
-                                              QString::fromStdString(system + "/Oru.Exe"), {}, 60000);
+  for (const Forgery& forgery : Forgeries()) {
+    SCOPED_TRACE(forgery.what);
+    LayInstallation();
+    ASSERT_TRUE(AsMember(forgery.script));
+    ASSERT_TRUE(MemberPutsTheirFolder());
+    const ShopUsers::Run run = ShopUsers::RunAs(users_->First(), place / "installer home",
+                                                QString::fromStdString(system + "/Oru.Exe"), {}, 60000);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find("The program " + system + "/Oru64/Oru64.Exe is not started: the folder " +
+                              system + "/Oru64 on its way is " + users_->Second() +
+                              "'s, and only programs of root or " + users_->First() + ", who installed"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(fs::exists(marks + "/ran"));
+    EXPECT_FALSE(fs::exists(marks + "/record"));
+  }
+}
+
+// The installer who holds the key the record names is known by it where the
+// system folder is another's (root made it for the shop): the installer's
+// own launch starts the installer's program.
+TEST_F(MembersProgram, TheInstallerHoldingTheRecordsKeyStartsTheirProgramFromAFolderRootMade) {
+  Give(system, 0, 02775);
+  const std::string home = place / "installer home";
+  const std::string keys = home + "/config/Morvane/Installations";
+  ASSERT_TRUE(fs::create_directories(keys));
+  for (const std::string& folder : {home, home + "/config", home + "/config/Morvane", keys})
+    Give(folder, Installer(), 0700);
+  WriteFileBytes(keys + "/" + kKey, system + "\r\n");
+  Give(keys + "/" + kKey, Installer(), 0600);
+  const std::string marks = place / "marks";
+  ASSERT_EQ(::mkdir(marks.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(marks.c_str(), 0777), 0);
+  ScopedEnvironment told;
+  told.Set("KV_STANDIN_SELF", marks + "/ran").Set("KV_STANDIN_MODE", "exit:0");
+  fs::copy_file(KV_ORU_PATH, system + "/Oru.Exe");
+  Give(system + "/Oru.Exe", Installer(), 0755);
+  const ShopUsers::Run run =
+      ShopUsers::RunAs(users_->First(), home, QString::fromStdString(system + "/Oru.Exe"), {}, 60000);
   ASSERT_TRUE(run.ended);
-  EXPECT_EQ(run.exitCode, 1) << run.errors;
-  EXPECT_NE(run.errors.find("The program " + system + "/Oru64/Oru64.Exe is not started: the folder " +
-                            system + "/Oru64 on its way is " + users_->Second() + "'s"),
-            std::string::npos)
-      << run.errors;
-  EXPECT_FALSE(fs::exists(marks + "/ran"));
-  EXPECT_FALSE(fs::exists(marks + "/record"));
+  ASSERT_TRUE(fs::exists(marks + "/ran")) << run.errors;
+  EXPECT_EQ(ReadFileBytes(marks + "/ran"), std::to_string(fs::file_size(StandInProgramPath())));
 }
 
 // A member's program in the installer's folder, and the installer's folder

@@ -195,7 +195,8 @@ TEST(InstallPlaces, APlaceThatRefusesNewFilesFailsTheWriteTest) {
   for (const int refusal : {EACCES, EROFS}) {
     SCOPED_TRACE(refusal);
     posix::FaultInjector faults;
-    faults.Fail(posix::Call::Open, refusal, 1000, 0, place.Path());
+    // The test's own file, made through the place as opened, is a *.Tmp.
+    faults.Fail(posix::Call::Open, refusal, 1000, 0, ".Tmp");
     EXPECT_FALSE(DriveRootIsWritable(place.Path()));
     EXPECT_EQ(CheckDriveSpaceAndAccess(place.Path(), true, false, "", 1), 5);
     // Without the write test the same place is fine.
@@ -249,11 +250,9 @@ TEST(InstallPlaces, AFullPlaceIsTestedWithAFileOfItsOwnAndTheUsersFileStaysWhate
        },
        true},
       {"the new file refused for want of space",
-       [&place](posix::FaultInjector& f) { f.Fail(posix::Call::Open, ENOSPC, 1 << 30, 0, place.Path()); },
-       true},
+       [](posix::FaultInjector& f) { f.Fail(posix::Call::Open, ENOSPC, 1 << 30, 0, ".Tmp"); }, true},
       {"the new file refused for want of rights",
-       [&place](posix::FaultInjector& f) { f.Fail(posix::Call::Open, EACCES, 1 << 30, 0, place.Path()); },
-       false},
+       [](posix::FaultInjector& f) { f.Fail(posix::Call::Open, EACCES, 1 << 30, 0, ".Tmp"); }, false},
       {"deletes failing", [](posix::FaultInjector& f) { f.Fail(posix::Call::Unlink, EIO, 1 << 30); }, true},
   };
   for (const Case& c : cases) {

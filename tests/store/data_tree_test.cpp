@@ -472,5 +472,28 @@ TEST_F(DataTreeTest, EnterFolderDirectoryMakesItCurrent) {
   ChangeDirectoryWithRetries(before);
 }
 
+// A member renamed the folder away and put a link at its name, leading to a
+// folder of their own: the opening enters nothing, names the link, and the
+// current folder stays.
+TEST_F(DataTreeTest, EnterFolderDirectoryEntersNoLinkAtTheFoldersName) {
+  test::CreateFolderDirectory(root_.Path(), 4);
+  test::TempFolder theirs;
+  const std::string folderPath = GetFolderDirectory(root_.Path(), 4);
+  std::filesystem::rename(folderPath, folderPath + " moved");
+  std::filesystem::create_directory_symlink(theirs.Path(), folderPath);
+  const std::filesystem::path before = std::filesystem::current_path();
+  TFolder folder;
+  folder.WorkingDirectory = folderPath;
+  try {
+    EnterFolderDirectory(folder);
+    ADD_FAILURE() << "the link was entered";
+  } catch (const KvFolderMovedError& e) {
+    EXPECT_EQ(e.ErrorCode(), ELOOP);
+    EXPECT_NE(std::string(e.what()).find(folderPath), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(std::filesystem::current_path(), before);
+  std::filesystem::current_path(before);
+}
+
 }  // namespace
 }  // namespace kv

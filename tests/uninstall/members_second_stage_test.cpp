@@ -2,7 +2,8 @@
 // every member may write and puts a program of their own at its name: the
 // removal's first stage never copies it into the remover's private folder
 // nor starts it. It copies the installer's program from the very file it
-// opened and judged and starts that copy, or refuses and names the member.
+// opened and judged and starts that copy, or refuses and names the member,
+// whatever the member made of the installer record and the version file.
 // The member acts as a real user of the group, before the removal and just
 // before each call of the copy and the start.
 #include <gtest/gtest.h>
@@ -43,9 +44,6 @@ class MembersSecondStage : public testing::Test {
     environment.Set("XDG_CACHE_HOME", cache).Set("KV_STANDIN_SELF", self);
     ASSERT_EQ(::mkdir(system.c_str(), 0755), 0);
     Give(system, Installer(), 02775);
-    WriteFileBytes(system + "/Installer.Txt",
-                   "User=" + users_->First() + "\r\nKey=0123456789abcdef0123456789abcdef\r\n");
-    Give(system + "/Installer.Txt", Installer(), 0644);
     ASSERT_EQ(::mkdir(theirs.c_str(), 0755), 0);
     Give(theirs, Member(), 0755);
   }
@@ -61,6 +59,13 @@ class MembersSecondStage : public testing::Test {
   // The installer's second stage in the system folder, and the member's own
   // (the stand-in with bytes added, to be told apart) in their folder.
   void LayPrograms() {
+    fs::remove(system + "/Installer.Txt");
+    fs::remove(system + "/Ver.Txt");
+    WriteFileBytes(system + "/Installer.Txt",
+                   "User=" + users_->First() + "\r\nKey=0123456789abcdef0123456789abcdef\r\n");
+    Give(system + "/Installer.Txt", Installer(), 0644);
+    WriteFileBytes(system + "/Ver.Txt", "Kelvatro\r\n");
+    Give(system + "/Ver.Txt", Installer(), 0644);
     fs::remove(system + "/Dravik.Exe");
     fs::remove(system + "/Dravik.Exe moved");
     fs::remove(theirs + "/Dravik.Exe");
@@ -76,13 +81,37 @@ class MembersSecondStage : public testing::Test {
   // The member's act, as the member: the program renamed away and theirs
   // put at its name.
   bool MemberPutsTheirProgram() {
-    const ShopUsers::Run run = ShopUsers::RunAs(
-        users_->Second(), place / "member home", "/bin/sh",
-        {"-c", QString::fromStdString("mv " + Quoted(system + "/Dravik.Exe") + " " +
-                                      Quoted(system + "/Dravik.Exe moved") + " && mv " +
-                                      Quoted(theirs + "/Dravik.Exe") + " " + Quoted(system + "/Dravik.Exe"))},
-        30000);
+    return AsMember("mv " + Quoted(system + "/Dravik.Exe") + " " + Quoted(system + "/Dravik.Exe moved") +
+                    " && mv " + Quoted(theirs + "/Dravik.Exe") + " " + Quoted(system + "/Dravik.Exe"));
+  }
+
+  // A shell script run as the member; whether it did all it says.
+  bool AsMember(const std::string& script) {
+    const ShopUsers::Run run = ShopUsers::RunAs(users_->Second(), place / "member home", "/bin/sh",
+                                                {"-c", QString::fromStdString(script)}, 30000);
     return run.ended && run.exitCode == 0;
+  }
+
+  // What a member may do to pass for the one who installed the system: a
+  // shell script run as the member, and what it does.
+  struct Forgery {
+    std::string what;
+    std::string script;
+  };
+  std::vector<Forgery> Forgeries() const {
+    const std::string record = Quoted(system + "/Installer.Txt");
+    const std::string made = Quoted(system + "/made by the member");
+    const std::string theirVersion =
+        "printf 'Kelvatro\\r\\n' > " + made + " && mv -f " + made + " " + Quoted(system + "/Ver.Txt");
+    return {
+        {"the record untouched", "true"},
+        {"a record naming the member", "printf 'User=" + users_->Second() +
+                                           "\\r\\nKey=fedcba9876543210fedcba9876543210\\r\\n' > " + made +
+                                           " && mv -f " + made + " " + record},
+        {"the record a dangling link and Ver.Txt the member's",
+         "ln -sfn " + Quoted(place / "nothing here") + " " + record + " && " + theirVersion},
+        {"the record deleted and Ver.Txt the member's", "rm -f " + record + " && " + theirVersion},
+    };
   }
 
   std::string InstallersSize() const { return std::to_string(fs::file_size(StandInProgramPath())); }
@@ -138,12 +167,45 @@ TEST_F(MembersSecondStage, TheInstallersProgramIsCopiedAndStarted) {
   EXPECT_EQ(ReadFileBytes(self), InstallersSize());
 }
 
-TEST_F(MembersSecondStage, AMembersProgramAtTheNameIsNeitherCopiedNorStartedAndTheMemberIsNamed) {
-  LayPrograms();
-  ASSERT_TRUE(MemberPutsTheirProgram());
-  CopyAndStartExpectingNoMembersProgram();
-  EXPECT_FALSE(fs::exists(self));
-  EXPECT_FALSE(fs::exists(cache + "/kelvatro/temp/Dravik.Exe"));
+// Whatever the member does to the record and the version file, which any
+// member may replace in the group's folder, the removal as root neither
+// copies nor starts their program, and names them.
+TEST_F(MembersSecondStage, AMembersProgramAtTheNameIsNeitherCopiedNorStartedWhateverTheRecordSays) {
+  for (const Forgery& forgery : Forgeries()) {
+    SCOPED_TRACE(forgery.what);
+    LayPrograms();
+    ASSERT_TRUE(AsMember(forgery.script));
+    ASSERT_TRUE(MemberPutsTheirProgram());
+    CopyAndStartExpectingNoMembersProgram();
+    EXPECT_FALSE(fs::exists(self));
+    EXPECT_FALSE(fs::exists(cache + "/kelvatro/temp/Dravik.Exe"));
+  }
+}
+
+// The same hand-over run by the installer as the installer: nothing of the
+// member's reaches the installer's private folder or runs.
+TEST_F(MembersSecondStage, TheInstallersHandOverTakesNoMembersProgramWhateverTheRecordSays) {
+  const std::string marks = place / "marks";
+  ASSERT_EQ(::mkdir(marks.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(marks.c_str(), 0777), 0);
+  ScopedEnvironment told;
+  told.Set("KV_STANDIN_SELF", marks + "/ran");
+  const std::string home = place / "installer home";
+  for (const Forgery& forgery : Forgeries()) {
+    SCOPED_TRACE(forgery.what);
+    LayPrograms();
+    fs::remove_all(home + "/cache/kelvatro");
+    ASSERT_TRUE(AsMember(forgery.script));
+    ASSERT_TRUE(MemberPutsTheirProgram());
+    const ShopUsers::Run run =
+        ShopUsers::RunAs(users_->First(), home, KV_TEST_HELPERS_DIR "/kv_hand_over_removal",
+                         {QString::fromStdString(system)}, 60000);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 3) << run.errors;
+    EXPECT_NE(run.errors.find(Refusal()), std::string::npos) << run.errors;
+    EXPECT_FALSE(fs::exists(marks + "/ran"));
+    EXPECT_FALSE(fs::exists(home + "/cache/kelvatro/temp/Dravik.Exe"));
+  }
 }
 
 // Just before each open and each look of the copy and the start, the member
