@@ -120,7 +120,7 @@ void OpenedFolder::OpenLastPart(int error) {
   // Only a place to reach names from: a readable open of a folder makes a
   // share's client (smbnetfs) fetch the folder's whole listing, which only
   // a listing or a flush needs, and those open it anew readable for
-  // themselves. Opened so, a link at the name is opened itself, and its
+  // themselves. Opened so, a link at the name is opened itself, and the
   // look below tells it.
   fd_ = OpenRetried(path_, error, [&] {
     return posix::OpenAt(parentFd_, name_, posix::kOpenPathOnly | posix::kOpenNoFollow);
@@ -148,10 +148,10 @@ void OpenedFolder::OpenLastPart(int error) {
     return;
   }
   if (status.type != posix::FileType::Directory) {
-    // The errors a readable open with no link followed would have given.
+    // As an open of a folder with no link followed tells a link or a file.
     posix::Close(fd_);
     fd_ = -1;
-    openError_ = status.type == posix::FileType::Link ? ELOOP : ENOTDIR;
+    openError_ = ENOTDIR;
     goneAtOpen_ = true;
     return;
   }

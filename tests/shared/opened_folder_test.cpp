@@ -69,8 +69,8 @@ TEST(OpenedFolder, OnlyAnEmptyFolderOfThisUsersIsTakenForTheOneJustMade) {
   if (root) EXPECT_FALSE(OpenedFolder(place / "another's").IsAsJustMade());
 }
 
-// Anything but a folder at the name is not opened, and told as a link or as
-// no folder, as an open that follows no link tells it.
+// Anything but a folder at the name is not opened, and told as no folder,
+// as an open of a folder that follows no link tells a link.
 TEST(OpenedFolder, OnlyAFolderAtTheNameIsOpened) {
   TempFolder place;
   FakeSleeper sleeper;
@@ -82,7 +82,7 @@ TEST(OpenedFolder, OnlyAFolderAtTheNameIsOpened) {
   const struct {
     const char* name;
     int error;
-  } cases[] = {{"link", ELOOP}, {"dangling", ELOOP}, {"file", ENOTDIR}, {"missing", ENOENT}};
+  } cases[] = {{"link", ENOTDIR}, {"dangling", ENOTDIR}, {"file", ENOTDIR}, {"missing", ENOENT}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const OpenedFolder folder(place / c.name);
