@@ -157,7 +157,8 @@ bool OpenAJob(kv::OpenJob& job, int folder, int number) {
     kv::TJobList jobs;
     int used = 0;
     int free = 0;
-    if (kv::ReadJobListForOpening(held.File(), job.RootDir, folder, jobs, used, free, true) != kv::kFileOpenDone)
+    if (kv::ReadJobListForOpening(held.File(), job.RootDir, folder, jobs, used, free, true) !=
+        kv::kFileOpenDone)
       return false;
   }
   kv::FileVariable lock(kv::FileKind::Untyped);
