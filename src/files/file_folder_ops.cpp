@@ -151,7 +151,8 @@ int OpenFolderNoFollow(int parentFd, const std::string& name, const std::string&
       CurrentRetryPolicy().shortPauseMs,
       [&] { return "Could not switch into the following directory: \r\n" + shownName + "."; },
       [&] {
-        const unsigned flags = posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow;
+        // Only a place: the listing opens it readable for itself.
+        const unsigned flags = posix::kOpenPathOnly | posix::kOpenDirectory | posix::kOpenNoFollow;
         posix::Result opened = parentFd < 0 ? posix::Open(name, flags) : posix::OpenAt(parentFd, name, flags);
         if (!opened.Ok()) RaiseErrno(opened.error);
         fd = static_cast<int>(opened.value);

@@ -117,8 +117,13 @@ OpenedFolder::OpenedFolder(const OpenedFolder& within, const std::string& relati
 }
 
 void OpenedFolder::OpenLastPart(int error) {
+  // Only a place to reach names from: a readable open of a folder makes a
+  // share's client (smbnetfs) fetch the folder's whole listing, which only
+  // a listing or a flush needs, and those open it anew readable for
+  // themselves. Opened so, a link at the name is opened itself, and the
+  // look below tells it.
   fd_ = OpenRetried(path_, error, [&] {
-    return posix::OpenAt(parentFd_, name_, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+    return posix::OpenAt(parentFd_, name_, posix::kOpenPathOnly | posix::kOpenNoFollow);
   });
   if (fd_ < 0) {
     goneAtOpen_ = error == ENOENT || error == ENOTDIR || error == ELOOP;
@@ -140,6 +145,14 @@ void OpenedFolder::OpenLastPart(int error) {
     posix::Close(fd_);
     fd_ = -1;
     openError_ = EIO;
+    return;
+  }
+  if (status.type != posix::FileType::Directory) {
+    // As an open of a folder with no link followed tells a link or a file.
+    posix::Close(fd_);
+    fd_ = -1;
+    openError_ = ENOTDIR;
+    goneAtOpen_ = true;
     return;
   }
   device_ = status.device;

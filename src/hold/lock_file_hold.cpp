@@ -141,7 +141,7 @@ struct OpenFolder {
 // The folder a path names, as the user chose it (links on the way are the
 // user's own choice of place).
 int OpenFolderOfPath(const std::string& path) {
-  const posix::Result opened = posix::Open(FolderOf(path), posix::kOpenRead | posix::kOpenDirectory);
+  const posix::Result opened = posix::Open(FolderOf(path), posix::kOpenPathOnly | posix::kOpenDirectory);
   if (!opened.Ok()) RaiseErrno(opened.error);
   return static_cast<int>(opened.value);
 }
@@ -149,7 +149,7 @@ int OpenFolderOfPath(const std::string& path) {
 // The claim's folder in its parent, never through a link: -1 with error.
 int OpenClaim(int parentFd, const std::string& name, int& error) {
   const posix::Result opened =
-      posix::OpenAt(parentFd, name, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+      posix::OpenAt(parentFd, name, posix::kOpenPathOnly | posix::kOpenDirectory | posix::kOpenNoFollow);
   error = opened.error;
   return opened.Ok() ? static_cast<int>(opened.value) : -1;
 }
@@ -745,7 +745,7 @@ HolderLook DeleteLockFileUnlessHeldAt(int folderFd, const std::string& name, con
 void ReleaseLockFile(FileVariable& lockFile) {
   if (!lockFile.IsOpen()) return;
   const std::string claim = FolderOf(lockFile.Name());
-  const posix::Result opened = posix::Open(FolderOf(claim), posix::kOpenRead | posix::kOpenDirectory);
+  const posix::Result opened = posix::Open(FolderOf(claim), posix::kOpenPathOnly | posix::kOpenDirectory);
   if (!opened.Ok()) {
     LetGoLost(lockFile);
     return;
@@ -808,8 +808,8 @@ void TakeSharedHoldOnce(const std::string& sharedPath, const std::string& exclus
 
 void ReleaseSharedHold(FileVariable& lease) {
   if (!lease.IsOpen()) return;
-  const posix::Result opened =
-      posix::Open(FolderOf(lease.Name()), posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
+  const posix::Result opened = posix::Open(
+      FolderOf(lease.Name()), posix::kOpenPathOnly | posix::kOpenDirectory | posix::kOpenNoFollow);
   if (!opened.Ok()) {
     LetGoLost(lease);
     return;

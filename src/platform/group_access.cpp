@@ -126,6 +126,15 @@ bool PassesGroupAccessOn(const struct stat& folder) {
   return S_ISDIR(folder.st_mode) && (folder.st_mode & S_ISGID) != 0 && (folder.st_mode & S_IWGRP) != 0;
 }
 
+// fchmod, also on a descriptor opened only as a place (O_PATH), which takes
+// its mode through its /proc name: that names the item itself.
+int ChangeModeOfOpenItem(int fd, mode_t mode) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_PATH) != 0)
+    return chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), mode) == 0 ? 0 : errno;
+  return fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
 int ShareItemLikeFolder(int fd, int baseFd, const std::string& path) {
   struct stat item {};
   if (fstat(fd, &item) != 0) return errno;
@@ -141,7 +150,7 @@ int ShareItemLikeFolder(int fd, int baseFd, const std::string& path) {
   if (fstatat(baseFd, FolderOfItem(path).c_str(), &folder, 0) != 0) return errno;
   // An item of another group (brought in from elsewhere) is not the group's to change.
   if (!PassesGroupAccessOn(folder) || item.st_gid != folder.st_gid) return 0;
-  return fchmod(fd, shared) == 0 ? 0 : errno;
+  return ChangeModeOfOpenItem(fd, shared);
 }
 
 // Works through the descriptor's /proc name, which names the object itself:
@@ -239,7 +248,9 @@ int ApplyToFolderContents(int folderFd, const std::string& folderPath, Descripto
                           const std::vector<std::string>& passedOver = {},
                           const std::vector<std::string>* programs = nullptr) {
   if (const int e = action(folderFd); e != 0 && failures.Record(folderFd, folderPath, e) != 0) return e;
-  const int listFd = dup(folderFd);
+  // Opened anew for the listing, so that a folder held only as a place
+  // (O_PATH) is listed too.
+  const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listFd < 0) return failures.Record(folderFd, folderPath, errno);
   DIR* dir = fdopendir(listFd);
   if (!dir) {
@@ -319,7 +330,7 @@ int EnsureOwnOpenFolderInGroupTree(int folderFd) {
   if (own.st_uid != geteuid()) return EPERM;
   const bool groupShares = PassesGroupAccessOn(parent) && own.st_gid == parent.st_gid;
   const mode_t wanted = groupShares ? (S_IRWXU | S_IRWXG | S_ISGID) : S_IRWXU;
-  if ((own.st_mode & 07777) != wanted && fchmod(folderFd, wanted) != 0) return errno;
+  if ((own.st_mode & 07777) != wanted) return ChangeModeOfOpenItem(folderFd, wanted);
   return 0;
 }
 

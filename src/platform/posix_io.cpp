@@ -62,6 +62,14 @@ int NativeFlags(unsigned flags) {
   return native;
 }
 
+// A descriptor opened only as a place to reach names from (O_PATH) takes
+// no call on the item itself; such a call goes through its /proc name,
+// which names the item it was opened on whatever now stands at its name.
+bool IsPlaceOnly(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_PATH) != 0;
+}
+
 FileType TypeOfMode(mode_t mode) {
   if (S_ISREG(mode)) return FileType::Regular;
   if (S_ISDIR(mode)) return FileType::Directory;
@@ -378,10 +386,20 @@ Result Truncate(int fd, std::int64_t length) {
 Result Sync(int fd) {
   // A pretended flush is one a drive acknowledged but never made.
   if (auto d = Consult(Call::Sync); d.error || d.pretend) return d.error ? Failure(d.error) : Result{};
+  // A place-only descriptor carries no flush: the item is opened anew
+  // through it, readable, for that alone.
+  const int readable = IsPlaceOnly(fd) ? ::open(PathThroughDescriptor(fd).c_str(), O_RDONLY | O_CLOEXEC) : fd;
+  if (readable < 0) return Failure(errno);
+  int error = 0;
   for (;;) {
-    if (::fsync(fd) == 0) return {};
-    if (errno != EINTR) return Failure(errno);
+    if (::fsync(readable) == 0) break;
+    if (errno != EINTR) {
+      error = errno;
+      break;
+    }
   }
+  if (readable != fd) ::close(readable);
+  return error != 0 ? Failure(error) : Result{};
 }
 
 void StartWriteBack(int fd) { ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
@@ -498,7 +516,9 @@ Result MakeDirectory(const std::string& path, unsigned mode) {
   if (d.pretend) return {};
   if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) return Failure(errno);
   // As with a created file, the folder stands even when it keeps its rights.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // Opened only as a place: a readable open would fetch its listing from a
+  // share's client.
+  const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
     ShareNewItemLikeItsFolder(fd, path);
     ::close(fd);
@@ -511,7 +531,7 @@ Result MakeDirectoryAt(int folderFd, const std::string& name, unsigned mode) {
   if (d.error) return Failure(d.error);
   if (d.pretend) return {};
   if (::mkdirat(folderFd, name.c_str(), static_cast<mode_t>(mode)) != 0) return Failure(errno);
-  const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::openat(folderFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
     ShareNewItemLikeItsFolderAt(fd, folderFd, name);
     ::close(fd);
@@ -543,6 +563,8 @@ Result ChangeMode(const std::string& path, unsigned mode) {
 
 Result ChangeModeOfDescriptor(int fd, unsigned mode) {
   if (auto d = Consult(Call::ChangeMode); d.error) return Failure(d.error);
+  if (IsPlaceOnly(fd))
+    return FromReturn(::chmod(PathThroughDescriptor(fd).c_str(), static_cast<mode_t>(mode)));
   return FromReturn(::fchmod(fd, static_cast<mode_t>(mode)));
 }
 
@@ -563,6 +585,7 @@ Result SetModificationTimeOfDescriptor(int fd, std::int64_t secondsSinceEpoch, s
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = static_cast<time_t>(secondsSinceEpoch);
   times[1].tv_nsec = nanoseconds;
+  if (IsPlaceOnly(fd)) return FromReturn(::utimensat(AT_FDCWD, PathThroughDescriptor(fd).c_str(), times, 0));
   return FromReturn(::futimens(fd, times));
 }
 

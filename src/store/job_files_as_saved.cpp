@@ -27,7 +27,7 @@ Reading ReadOnce(const std::string& folder, const JobSaveNames& names, int heldF
                  NamesThatNamedNothing* namesNothing) {
   int folderFd = heldFolderFd;
   if (folderFd < 0) {
-    const posix::Result opened = posix::Open(folder, posix::kOpenRead | posix::kOpenDirectory);
+    const posix::Result opened = posix::Open(folder, posix::kOpenPathOnly | posix::kOpenDirectory);
     if (!opened.Ok()) {
       const std::string text =
           "The folder " + folder + " could not be read: " + posix::ErrorText(opened.error);
