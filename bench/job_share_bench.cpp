@@ -19,8 +19,8 @@
 
 #include "../tests/support/smb_share.h"
 #include "bench_support.h"
-#include "shared/file_variable.h"
-#include "shared/lock_file_hold.h"
+#include "files/file_variable.h"
+#include "hold/lock_file_hold.h"
 #include "store/job_files.h"
 #include "store/job_lists.h"
 #include "store/job_locks.h"
