@@ -16,6 +16,7 @@
 #include <string>
 
 #include "shared/file_variable.h"
+#include "shared/hold_deadline.h"
 #include "shared/lock_file_hold.h"
 #include "shared/opened_folder.h"
 #include "shared/system_in_use.h"
@@ -43,6 +44,12 @@ class SystemWorkHold {
   // rule), then raises, naming the file, with nothing held.
   Take TakeFor(const std::string& systemFolder);
   bool Held() const { return mark_.IsOpen(); }
+  // Asked before each step of the run that cannot be undone: whether its
+  // mark's lease is within its deadline (hold_deadline.h), asked again
+  // before a rename or where its renewals may have lapsed. Lost, both holds
+  // are let go and the answer is false: the run goes no further. A look
+  // that fails raises, naming the mark.
+  bool Allows(FencedStep step);
   // Lets go of both, deleting their files where the place lets them go.
   void Release();
 
