@@ -237,22 +237,30 @@ void AtomicFileReplacement::CommitKeepingHold(FileVariable& held) {
   SyncFolder(FolderOf(name_));
 }
 
-void SaveFileAtomically(const std::string& name, std::string_view bytes, FolderFlush flush) {
+void SaveFileAtomically(const std::string& name, std::string_view bytes, FolderFlush flush,
+                        const HoldFence& fence) {
+  PassHoldFence(fence, FencedStep::Write);
   AtomicFileReplacement replacement(name, FileKind::Untyped, 1);
   BlockWriteWithRetries(replacement.File(), bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  PassHoldFence(fence, FencedStep::Rename);
   replacement.Commit(flush);
 }
 
-void SaveFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files) {
+void SaveFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files,
+                         const HoldFence& fence) {
   std::vector<std::unique_ptr<AtomicFileReplacement>> replacements;
   replacements.reserve(files.size());
   for (const auto& [name, bytes] : files) {
+    PassHoldFence(fence, FencedStep::Write);
     replacements.push_back(std::make_unique<AtomicFileReplacement>(name, FileKind::Untyped, 1));
     FileVariable& file = replacements.back()->File();
     BlockWriteWithRetries(file, bytes.data(), static_cast<std::int64_t>(bytes.size()));
     posix::StartWriteBack(file.Handle());
   }
-  for (const auto& replacement : replacements) replacement->Commit(FolderFlush::ByCaller);
+  for (const auto& replacement : replacements) {
+    PassHoldFence(fence, FencedStep::Write);
+    replacement->Commit(FolderFlush::ByCaller);
+  }
 }
 
 void FlushFolderOf(const std::string& name) { SyncFolder(FolderOf(name)); }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "files/file_variable.h"
+#include "hold/hold_deadline.h"
 #include "platform/posix_io.h"
 
 namespace kv {
@@ -33,16 +34,22 @@ enum class FolderFlush { Now, ByCaller };
 
 // Writes bytes as the whole new content of name. With FolderFlush::ByCaller
 // the new file is on the disk but its name is sure to be only once the caller
-// has called FlushFolderOf.
-void SaveFileAtomically(const std::string& name, std::string_view bytes,
-                        FolderFlush flush = FolderFlush::Now);
+// has called FlushFolderOf. A fence (hold_deadline.h) is passed before the
+// file is written and again, as a rename that cannot be undone, before it
+// takes its name: where it raises, the temporary file goes and name is
+// untouched.
+void SaveFileAtomically(const std::string& name, std::string_view bytes, FolderFlush flush = FolderFlush::Now,
+                        const HoldFence& fence = {});
 
 // Saves each (name, bytes) as SaveFileAtomically with FolderFlush::ByCaller,
 // but writes all of them before the first is flushed: the disk then takes
 // their data together instead of one flush after another. Each file is still
 // flushed once, before it takes its name. On a failure the files that took
-// their names keep them and the others are as they were.
-void SaveFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files);
+// their names keep them and the others are as they were. A fence is passed
+// before each file is written and before each takes its name; where it
+// raises, the temporary files not yet named go.
+void SaveFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files,
+                         const HoldFence& fence = {});
 
 // Flushes the folder of name to the disk: the renames and removals of names
 // in it done so far survive a power failure. A folder that cannot be flushed

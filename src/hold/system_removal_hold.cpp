@@ -48,6 +48,7 @@ SystemWorkHold::Take SystemWorkHold::TakeFor(const std::string& systemFolder) {
                MarkPath(systemFolder, markName_);
       },
       [&] { taken = TakeOnce(systemFolder); });
+  if (taken == Take::Held) NoteHoldTaken(mark_);
   return taken;
 }
 
@@ -69,6 +70,13 @@ SystemWorkHold::Take SystemWorkHold::TakeOnce(const std::string& systemFolder) {
     throw;
   }
   return Take::Held;
+}
+
+bool SystemWorkHold::Allows(FencedStep step) {
+  if (!mark_.IsOpen()) return false;
+  if (HoldAllowsStep(mark_, {}, step)) return true;
+  Release();
+  return false;
 }
 
 void SystemWorkHold::Release() {

@@ -17,6 +17,7 @@
 
 #include "files/file_variable.h"
 #include "files/opened_folder.h"
+#include "hold/hold_deadline.h"
 #include "hold/lock_file_hold.h"
 #include "hold/system_in_use.h"
 
@@ -43,6 +44,12 @@ class SystemWorkHold {
   // rule), then raises, naming the file, with nothing held.
   Take TakeFor(const std::string& systemFolder);
   bool Held() const { return mark_.IsOpen(); }
+  // Asked before each step of the run that cannot be undone: whether its
+  // mark's lease is within its deadline (hold_deadline.h), asked again
+  // before a rename or where its renewals may have lapsed. Lost, both holds
+  // are let go and the answer is false: the run goes no further. A look
+  // that fails raises, naming the mark.
+  bool Allows(FencedStep step);
   // Lets go of both, deleting their files where the place lets them go.
   void Release();
 

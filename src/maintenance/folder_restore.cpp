@@ -11,6 +11,7 @@
 #include "files/file_variable.h"
 #include "files/folder_flush.h"
 #include "files/retrying_file_ops.h"
+#include "hold/hold_deadline.h"
 #include "hold/lock_file_hold.h"
 #include "maintenance/folder_backup.h"
 #include "maintenance/folder_upgrade_swap.h"
@@ -240,6 +241,10 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
   // is let go of, and nothing beside the folder is deleted.
   HeldLockFileMark restoreMark;
   const auto holdStands = [&] { return HeldLockFileStands(restoreLock.File(), restoreMark); };
+  // Passed before each step that cannot be undone: a restore that was
+  // stopped (a laptop's sleep) past its lease writes nothing once it wakes.
+  const HoldFence fence = FenceOfHold(restoreLock.File(), restoreMark,
+                                      [&] { throw KvError(FolderHoldLostText(FolderRun::Restore, live)); });
   const ScopeExit unlockRestore([&restoreLock] { UnlockFolderRestore(restoreLock); });
   try {
     if (!LockFolderRestore(dataRoot, folderNumber, restoreLock)) {
@@ -248,6 +253,7 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
       return outcome;
     }
     restoreMark = MarkOfHeldLockFile(restoreLock.File());
+    NoteHoldTaken(restoreLock.File());
     ClearLeftovers(dataRoot, folderNumber, setAside);
     opened = std::make_unique<OpenedDataFolder>(dataRoot, folderNumber);
     FileVariable listFile(FileKind::Untyped);
@@ -335,6 +341,7 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
       return outcome;
     }
     const OpenedFolder& staged = staging->Copy();
+    PassHoldFence(fence, FencedStep::Write);
     CarryOverSubfolders(opened->Folder(), staged);
     // The mark by which the swap knows the restored folder on every computer.
     MarkStagedCopyForSwap(staged, copyMark);
@@ -350,6 +357,7 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
       e.SetMessage(staging->Named(staged.NamedByPath(e.Message())));
       throw;
     }
+    PassHoldFence(fence, FencedStep::Rename);
     MoveStagedCopyBesideFolder(dataRoot, folderNumber, staging->Root());
 
     try {
@@ -395,7 +403,7 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
   std::string old;
   try {
     try {
-      old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark);
+      old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark, fence);
     } catch (const KvInOutError& e) {
       // An SMB server may keep a folder with an open file in it from
       // moving, here the held list: the list goes and the swap is made
@@ -411,7 +419,7 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
           !NameHoldsFolder(opened->Folders(), complete, restored))
         throw;
       CloseFileIgnoringErrors(jobList);
-      old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark);
+      old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark, fence);
     }
   } catch (const std::exception& e) {
     // The swap may have been made before a look at it failed: what the

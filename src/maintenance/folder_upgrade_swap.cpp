@@ -7,6 +7,7 @@
 #include "files/file_polling.h"
 #include "files/retry_policy.h"
 #include "files/retrying_file_ops.h"
+#include "hold/hold_deadline.h"
 #include "hold/lock_file_hold.h"
 #include "hold/server_clock.h"
 #include "maintenance/jobs_in_use.h"
@@ -148,14 +149,19 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
   // lock without a word (hold/lock_file_hold.h). Once lost, the lock file
   // is let go of, and nothing beside the folder is deleted.
   const HeldLockFileMark swapMark = MarkOfHeldLockFile(swapLock.File());
+  NoteHoldTaken(swapLock.File());
   const auto holdStands = [&] { return HeldLockFileStands(swapLock.File(), swapMark); };
+  const std::string live = GetFolderDirectory(dataRoot, folderNumber);
+  // Passed before each step that cannot be undone: an upgrade that was
+  // stopped (a laptop's sleep) past its lease writes nothing once it wakes.
+  const HoldFence fence = FenceOfHold(swapLock.File(), swapMark,
+                                      [&] { throw KvError(FolderHoldLostText(FolderRun::Upgrade, live)); });
   setAside = RecoverInterruptedFolderUpgrade(dataRoot, folderNumber);
   FolderUpgradeReport report;
   report.DataVersion = dataVersion;
   if (!setAside.empty()) report.Messages.push_back(named(setAside));
   if (dataVersion >= kCurrentDataVersion) return report;
 
-  const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   // The folder whose free lock files the last probe deletes, reached from
   // the system folder as opened now. One that cannot be opened is refused
   // naming what stands in its way, and its owner.
@@ -189,6 +195,7 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
     try {
       staging = std::make_unique<StagingRoot>(opened.Folders(), FileNameOfPath(stagingRoot), folderNumber,
                                               StagingRoot::Access::MakerOnly);
+      PassHoldFence(fence, FencedStep::Write);
       CopyFolderTree(opened.Folder(), staging->Copy());
       report = ConvertFolderInPlace(dataVersion, staging->PathThroughIt(), folderNumber, folderName, control);
       // The conversion went by paths through the staging root, which no
@@ -239,6 +246,7 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
     } catch (const KvFolderMovedError& e) {
       throw stopped(e, named(record.LeftText()));
     }
+    PassHoldFence(fence, FencedStep::Rename);
     MoveStagedCopyBesideFolder(dataRoot, folderNumber, staging->Root());
     // The last probe before the swap: a job opened from here on sees this
     // lock held and lets its own go (store/job_locks.h).
@@ -258,7 +266,7 @@ FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRo
     converted = FolderStatus(opened.Folders(), upgraded);
     placed = HoldCopyBesideFolder(opened.Folders(), upgraded);
     swapping = true;
-    old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark);
+    old = SwapInUpgradedFolder(dataRoot, folderNumber, copyMark, fence);
   } catch (const std::exception& e) {
     if (!swapping && dynamic_cast<const KvFolderMovedError*>(&e) != nullptr) throw;
     // The swap may have been made before a look at it failed: what the names

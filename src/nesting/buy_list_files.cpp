@@ -119,7 +119,8 @@ TSortingResult WriteSortedBuyListFiles(const TJobToSort& job, const TBuyList& bu
   // then written as it stands, as it always was before it was sorted.
   if (sorted.Outcome != TSortingOutcome::Sorted) {
     AskJobHold(job.AskHold, JobWrite::Sort);
-    ApplyJobFilesChange(job.DataRoot, job.FolderNumber, job.JobNumber, std::move(change));
+    ApplyJobFilesChange(job.DataRoot, job.FolderNumber, job.JobNumber, std::move(change),
+                        FenceOfJobHold(job.AskHold, JobWrite::Sort));
   }
   return sorted;
 }

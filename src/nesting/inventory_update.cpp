@@ -333,7 +333,8 @@ TInventoryUpdateResult UpdateInHouseInventory(const std::string& inventoryDriveA
   TJobFilesChange change = ChangeOfFiles(at, before, lines);
   if (!change.Replaced.empty() || !change.Removed.empty()) {
     AskJobHold(askHold, JobWrite::Lines);
-    ApplyJobFilesChange(at.root, at.folder, at.job, std::move(change));
+    ApplyJobFilesChange(at.root, at.folder, at.job, std::move(change),
+                        FenceOfJobHold(askHold, JobWrite::Lines));
   }
   // The job holds the update now, so a Stocks file that cannot be erased
   // does not turn it into a failure: it stays behind in the work folder like

@@ -215,7 +215,8 @@ class JobSorter {
 
     if (written_ != nullptr) change_ = WithSortChange(*written_, std::move(change_));
     AskJobHold(job_.AskHold, JobWrite::Sort);
-    ApplyJobFilesChange(job_.DataRoot, job_.FolderNumber, job_.JobNumber, std::move(change_));
+    ApplyJobFilesChange(job_.DataRoot, job_.FolderNumber, job_.JobNumber, std::move(change_),
+                        FenceOfJobHold(job_.AskHold, JobWrite::Sort));
     result_.Outcome = TSortingOutcome::Sorted;
     if (!result_.MajorMarkRefusal) result_.CompletionMessage = CompletionMessageFor(method_);
     return result_;

@@ -245,6 +245,13 @@ std::string InstallationEndText(TInstallationTypes type, const std::string& targ
   return entries.empty() ? text : text + "  " + entries;
 }
 
+std::string InstallationHoldLostText(const std::string& target) {
+  return "Setup stopped before it changed anything more of the system in " + target +
+         ": this computer's hold on it was lost (the computer slept, or its connection to the shared "
+         "folder was interrupted), and another user may be running Kelvatro there now." +
+         kBlankLine + "Once all users have closed Kelvatro, run setup again.";
+}
+
 std::string ShortcutNameProblem(const std::string& name) {
   if (TrimSpaces(name).empty()) return "The shortcut name you have specified is blank.";
   if (name.find_first_of("\\/:*?\"<>|") != std::string::npos)
@@ -328,6 +335,19 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
       return {};
     }
   }
+  // Asked before each step that changes the system: once the hold is lost
+  // (hold_deadline.h) a program may run it, and setup goes no further.
+  const auto holdLost = [&] {
+    if (!held || !held->Held()) return false;
+    try {
+      if (held->Allows(FencedStep::Write)) return false;
+    } catch (const KvError& error) {
+      ShowErrorMessage(InstallationHoldLostText(target) + kBlankLine + error.what());
+      return true;
+    }
+    ShowErrorMessage(InstallationHoldLostText(target));
+    return true;
+  };
 
   std::unique_ptr<const MadeSystemFolder> made;
   if (targetExists) {
@@ -348,6 +368,7 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
       setPermissions = false;
     }
     if (setPermissions && steps.SetPermissions) {
+      if (holdLost()) return {};
       outcome.PermissionsNotSet = steps.SetPermissions(target);
       outcome.PermissionsShownByClient = !PathShowsTrueOwners(target);
     }
@@ -369,6 +390,7 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
   // What saves of the data root's files (the site information, folders.txt,
   // the defaults) left when they were cut short, before this installation
   // backs the system up and writes them again.
+  if (holdLost()) return {};
   if (full) RemoveAbandonedDataRootTemporaries(target);
 
   status("Determining currently installed version...");
@@ -404,7 +426,9 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
     }
   }
   if (full && steps.InstallFiles) {
+    if (holdLost()) return {};
     steps.InstallFiles(installed.Version, request.SourceFolder, target, made ? &*made->folder : nullptr);
+    if (holdLost()) return {};
     WriteSiteInformationOfNewSystem(target, request.SiteInformation);
   }
   // Told after a full installation; the files are in place, so the

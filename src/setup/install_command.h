@@ -127,4 +127,9 @@ std::string InstallationEndText(TInstallationTypes type, const std::string& targ
 // The shortcut-name check; empty when the name is fine.
 std::string ShortcutNameProblem(const std::string& name);
 
+// What setup tells when its hold of the system it installs over was lost
+// before a step (the computer slept past the hold's lease, or its
+// connection to the share was interrupted): it went no further.
+std::string InstallationHoldLostText(const std::string& target);
+
 }  // namespace kv

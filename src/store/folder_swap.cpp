@@ -420,7 +420,9 @@ void MoveFolderWithinDataTree(const std::string& dataRoot, const std::string& fr
   });
 }
 
-std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, const std::string& copyMark) {
+std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, const std::string& copyMark,
+                                 const HoldFence& fence) {
+  PassHoldFence(fence, FencedStep::Write);
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
   const std::string upgraded = UpgradedFolderPath(dataRoot, folderNumber);
   const OpenedFoldersFolder opened(dataRoot);
@@ -456,7 +458,9 @@ std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, 
     }
   }
   const posix::FileStatus copy = names.FolderStatus(upgraded);
+  PassHoldFence(fence, FencedStep::Write);
   names.BeginStep(dataRoot, folderNumber, record, FolderSwapStep::Exchange, untouched);
+  PassHoldFence(fence, FencedStep::Rename);
   bool twoSteps = false;
   RetryFileOperation(
       CurrentRetryPolicy().shortPauseMs,
@@ -483,9 +487,15 @@ std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, 
            FileNameOfPath(upgraded) + ", in " + folders.CurrentPath() + "; " + FileNameOfPath(live) +
            " is missing until the next opening of a job of it.";
   };
+  PassHoldFence(fence, FencedStep::Write);
   names.BeginStep(dataRoot, folderNumber, record, FolderSwapStep::FolderAside, untouched);
+  PassHoldFence(fence, FencedStep::Rename);
   RenameFolderConfirmedThrough(names, live, replaced, untouched);
+  // Lost here, the folder is missing until the next holder of the folder
+  // finishes the swap from its record, as after a run killed here.
+  PassHoldFence(fence, FencedStep::Write);
   names.BeginStep(dataRoot, folderNumber, record, FolderSwapStep::CopyIntoPlace, setAside);
+  PassHoldFence(fence, FencedStep::Rename);
   MoveIntoPlace(names, upgraded, live, setAside);
   return replaced;
 }

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "files/opened_folder.h"
+#include "hold/hold_deadline.h"
 #include "platform/posix_io.h"
 
 namespace kv {
@@ -37,8 +38,13 @@ namespace kv {
 // that a network drive acknowledged but did not carry out is tried again and
 // then raised, and the caller never deletes the copy it meant to swap in.
 // copyMark: the mark (folder_swap_record.h) the caller wrote into the copy
-// while it was built, before it took the name .Upgraded.
-std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, const std::string& copyMark);
+// while it was built, before it took the name .Upgraded. fence, the
+// caller's hold of the folder (hold_deadline.h), is passed before the swap
+// begins and before each record of a step, and asked again before each
+// rename: where it raises, the swap stops there as for a failure of that
+// step.
+std::string SwapInUpgradedFolder(const std::string& dataRoot, int folderNumber, const std::string& copyMark,
+                                 const HoldFence& fence = {});
 
 // Stopped between the two renames: puts the folder as it was back from
 // .Replaced (removing the claim the failed rename may have left), recorded

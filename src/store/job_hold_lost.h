@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "hold/hold_deadline.h"
 #include "shared/kv_error.h"
 
 namespace kv {
@@ -52,6 +53,14 @@ using JobHoldCheck = std::function<void(JobWrite)>;
 // Asks check when there is one.
 inline void AskJobHold(const JobHoldCheck& check, JobWrite what) {
   if (check) check(what);
+}
+
+// A fence (hold_deadline.h) for a change of the job's files made through
+// check: each step of it asks check, naming what it writes. None without
+// a check.
+inline HoldFence FenceOfJobHold(const JobHoldCheck& check, JobWrite what) {
+  if (!check) return {};
+  return [check, what](FencedStep) { check(what); };
 }
 
 }  // namespace kv

@@ -335,10 +335,14 @@ int MergeJobFiles(const std::string& dataRoot, const TFolderAndJobCombo& openJob
   if (result != kMergeDone) return result;
   // Reading the other job may have taken long.
   AskJobHold(askOpenJobHold, JobWrite::Merge);
-  ApplyJobFilesChange(dataRoot, openJob.Folder.Index, openJob.Job.Index, NamingTheJobFolder(openFolder, [&] {
-                        return MergeChange(dataRoot, openJob, otherJob, choice, openDimension, typesOfOpenJob,
-                                           other, openFolder, otherFolder.get());
-                      }));
+  ApplyJobFilesChange(dataRoot, openJob.Folder.Index, openJob.Job.Index,
+                      NamingTheJobFolder(openFolder,
+                                         [&] {
+                                           return MergeChange(dataRoot, openJob, otherJob, choice,
+                                                              openDimension, typesOfOpenJob, other,
+                                                              openFolder, otherFolder.get());
+                                         }),
+                      FenceOfJobHold(askOpenJobHold, JobWrite::Merge));
   return kMergeDone;
 }
 

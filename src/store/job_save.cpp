@@ -149,8 +149,12 @@ void ReplaceByStagedCopy(const std::string& path) {
       });
 }
 
-void CarryOut(const std::vector<JournalEntry>& entries, const std::string& journalPath) {
+// Each change is fenced: a hold lost part way stops it, and the journal
+// stays for whoever holds the job next.
+void CarryOut(const std::vector<JournalEntry>& entries, const std::string& journalPath,
+              const HoldFence& fence) {
   for (const JournalEntry& entry : entries) {
+    PassHoldFence(fence, FencedStep::Rename);
     if (entry.replace) {
       ReplaceByStagedCopy(entry.path);
       Step("replaced " + FileNameOfPath(entry.path));
@@ -297,35 +301,71 @@ void ReadJobLines(const OpenedJobFolder& folder, int jobNumber, TMaterialList& l
 // the new job stand in a folder that is no longer the job's.
 void StageJournalAndCarryOut(const OpenedJobFolder& folder, int jobNumber,
                              const std::vector<std::pair<std::string, std::string>>& staged,
-                             const std::vector<JournalEntry>& entries) {
+                             const std::vector<JournalEntry>& entries, const HoldFence& fence) {
   // Each staged copy is flushed once, all written before the first flush;
   // their names all at once after (they share the journal's folder), before
   // the journal names them.
   const std::string journalPath = folder.PathOf(JobSaveJournalPath({}, 0, jobNumber));
+  // Once the fence stopped the save (the hold lost, or no look could tell)
+  // the staged names may hold another computer's staged copies by now: ours
+  // stay, as litter for the next opening.
+  bool lost = false;
+  const HoldFence noting = fence ? HoldFence([&](FencedStep step) {
+    try {
+      fence(step);
+    } catch (...) {
+      lost = true;
+      throw;
+    }
+  })
+                                 : HoldFence();
   try {
     std::vector<std::pair<std::string, std::string_view>> copies;
     copies.reserve(staged.size());
     for (const auto& [path, content] : staged) copies.emplace_back(JobSaveStagingPath(path), content);
-    SaveFilesAtomically(copies);
+    SaveFilesAtomically(copies, noting);
     FlushFolderOf(journalPath);
     folder.StopUnlessAtItsName();
   } catch (...) {
-    for (const auto& [path, content] : staged) DeleteFileIfPresent(JobSaveStagingPath(path), true);
+    if (!lost)
+      for (const auto& [path, content] : staged) DeleteFileIfPresent(JobSaveStagingPath(path), true);
     throw;
   }
   Step("staged");
   try {
-    SaveFileAtomically(journalPath, JournalText(entries));
+    SaveFileAtomically(journalPath, JournalText(entries), FolderFlush::Now, noting);
   } catch (...) {
-    std::vector<std::string> stagedPaths;
-    for (const auto& [path, content] : staged) stagedPaths.push_back(path);
-    AbandonStagedSave(journalPath, stagedPaths);
+    if (!lost) {
+      std::vector<std::string> stagedPaths;
+      for (const auto& [path, content] : staged) stagedPaths.push_back(path);
+      AbandonStagedSave(journalPath, stagedPaths);
+    }
     throw;
   }
   Step("journal");
   // From here on the new job stands: a failure leaves the journal for the
   // next holder of the lock to carry out.
-  CarryOut(entries, journalPath);
+  CarryOut(entries, journalPath, fence);
+}
+
+bool CompleteInterruptedSave(const OpenedJobFolder& folder, int jobNumber, const HoldFence& fence) {
+  return NamingTheJobFolder(folder, [&] {
+    const std::string journalPath = folder.PathOf(JobSaveJournalPath({}, 0, jobNumber));
+    bool carriedOut = false;
+    if (FileNamePresent(journalPath).Present()) {
+      std::string text;
+      std::vector<JournalEntry> entries;
+      if (!ReadFileStartWithRetries(journalPath, -1, text, kLargestReadableJournal) ||
+          !ParseJournal(text, folder.Through(), jobNumber, entries))
+        throw KvError(
+            "The following file is damaged, so an interrupted save of the job cannot be completed: " +
+            LineBreak + journalPath);
+      CarryOut(entries, journalPath, fence);
+      RemoveSaveLeftovers(folder.Through(), jobNumber);
+      carriedOut = true;
+    }
+    return carriedOut;
+  });
 }
 
 }  // namespace
@@ -343,23 +383,7 @@ std::vector<std::string> JobSaveFileNames(int jobNumber) {
 }
 
 bool CompleteInterruptedJobSave(const OpenedJobFolder& folder, int jobNumber) {
-  return NamingTheJobFolder(folder, [&] {
-    const std::string journalPath = folder.PathOf(JobSaveJournalPath({}, 0, jobNumber));
-    bool carriedOut = false;
-    if (FileNamePresent(journalPath).Present()) {
-      std::string text;
-      std::vector<JournalEntry> entries;
-      if (!ReadFileStartWithRetries(journalPath, -1, text, kLargestReadableJournal) ||
-          !ParseJournal(text, folder.Through(), jobNumber, entries))
-        throw KvError(
-            "The following file is damaged, so an interrupted save of the job cannot be completed: " +
-            LineBreak + journalPath);
-      CarryOut(entries, journalPath);
-      RemoveSaveLeftovers(folder.Through(), jobNumber);
-      carriedOut = true;
-    }
-    return carriedOut;
-  });
+  return CompleteInterruptedSave(folder, jobNumber, {});
 }
 
 bool CompleteInterruptedJobSave(const std::string& dataRoot, int folderNumber, int jobNumber) {
@@ -424,7 +448,8 @@ void DiscardJobSaveLeftovers(const std::string& dataRoot, int folderNumber, int 
 
 void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem,
                           TMaterialList& lines, int lineCount, TTypesPresent& typesPresentAtLastWrite,
-                          const TTypesPresent& typesToRewrite, const JobFilesProgress& progress) {
+                          const TTypesPresent& typesToRewrite, const JobFilesProgress& progress,
+                          const HoldFence& fence) {
   if (lineCount < 0 || lineCount > kMaxMaterialListLines ||
       static_cast<std::size_t>(lineCount) > lines.size())
     throw KvError("A job can hold at most " + std::to_string(kMaxMaterialListLines) +
@@ -481,7 +506,7 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
   const OpenedJobFolder folder(dataRoot, folderNumber);
   NamingTheJobFolder(folder, [&] {
     // A save that failed after its journal is finished before this one starts.
-    CompleteInterruptedJobSave(folder, jobNumber);
+    CompleteInterruptedSave(folder, jobNumber, fence);
 
     const std::string root;
     const int job = jobNumber;
@@ -512,7 +537,7 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
       entries.push_back({false, folder.PathOf(PlateNestingResultFileName(root, 0, job))});
     }
 
-    StageJournalAndCarryOut(folder, job, staged, entries);
+    StageJournalAndCarryOut(folder, job, staged, entries, fence);
     // Done only where the job's name leads to what was saved.
     Step("names looked at");
     folder.StopUnlessAtItsName();
@@ -521,8 +546,8 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
   Step("done");
 }
 
-void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobNumber,
-                         TJobFilesChange change) {
+void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobNumber, TJobFilesChange change,
+                         const HoldFence& fence) {
   std::set<std::string> allowed;
   for (const std::string& path : SaveableFilePaths(GetFolderDirectory(dataRoot, folderNumber), jobNumber))
     allowed.insert(path);
@@ -539,8 +564,8 @@ void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobN
   for (auto& [path, content] : change.Replaced) path = folder.PathOf(path);
   for (JournalEntry& entry : entries) entry.path = folder.PathOf(entry.path);
   NamingTheJobFolder(folder, [&] {
-    CompleteInterruptedJobSave(folder, jobNumber);
-    StageJournalAndCarryOut(folder, jobNumber, change.Replaced, entries);
+    CompleteInterruptedSave(folder, jobNumber, fence);
+    StageJournalAndCarryOut(folder, jobNumber, change.Replaced, entries, fence);
     Step("names looked at");
     folder.StopUnlessAtItsName();
   });

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "files/opened_folder.h"
+#include "hold/hold_deadline.h"
 #include "store/opened_job_folder.h"
 #include "store/store_types.h"
 
@@ -61,9 +62,14 @@ using JobFilesProgress = std::function<void(JobFilesPhase phase, int linesDone, 
 // opened so, and when the names no longer lead to it once everything is
 // staged (nothing of the job changes then) or once the save is carried out
 // (the new job then stands in the folder as opened, wherever it went).
+// fence (hold_deadline.h), the job's hold, is passed before each file is
+// written and before each rename and removal: where it raises, the save
+// stops as for a failure at that step (before the journal the job stays as
+// it was, and what was staged goes; after it, the journal stays).
 void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int jobNumber, char dimensionSystem,
                           TMaterialList& lines, int lineCount, TTypesPresent& typesPresentAtLastWrite,
-                          const TTypesPresent& typesToRewrite, const JobFilesProgress& progress = {});
+                          const TTypesPresent& typesToRewrite, const JobFilesProgress& progress = {},
+                          const HoldFence& fence = {});
 
 // Any other change of a job's files made as one, with the same staging and
 // journal: each file of replaced takes its new content (created when it was
@@ -73,13 +79,13 @@ void SaveJobMaterialFiles(const std::string& dataRoot, int folderNumber, int job
 // production-control history); any other raises
 // KvError before anything is written. Raises the file layer's failures; up to
 // the journal the job stays as it was. The folder is opened and asked as
-// for SaveJobMaterialFiles.
+// for SaveJobMaterialFiles, and fenced as it is.
 struct TJobFilesChange {
   std::vector<std::pair<std::string, std::string>> Replaced;  // path, whole new content
   std::vector<std::string> Removed;
 };
-void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobNumber,
-                         TJobFilesChange change);
+void ApplyJobFilesChange(const std::string& dataRoot, int folderNumber, int jobNumber, TJobFilesChange change,
+                         const HoldFence& fence = {});
 
 // Reads the job's lines in entry order into lines (resized to the count) and
 // the number of lines of each type into lineCounts. A job without an

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "files/opened_folder.h"
+#include "hold/hold_deadline.h"
 #include "store/item_record_codec.h"
 #include "store/material_types.h"
 
@@ -55,8 +56,15 @@ bool OpenJob::IsOpen() const {
 bool OpenJob::HoldLost() const { return IsOpen() && !JobLockFiles[kOpenJobSlot].IsOpen(); }
 
 void OpenJob::RaiseUnlessHoldStands(JobWrite what) {
-  if (!HeldLockFileStands(JobLockFiles[kOpenJobSlot], JobLockMarks[kOpenJobSlot]))
+  if (!HoldAllowsStep(JobLockFiles[kOpenJobSlot], JobLockMarks[kOpenJobSlot], FencedStep::Rename))
     throw KvJobHoldLostError(JobHoldLostText(Slot(kOpenJobSlot).Job.Name, what));
+}
+
+HoldFence OpenJob::WriteFence(JobWrite what) {
+  return [this, what](FencedStep step) {
+    if (!HoldAllowsStep(JobLockFiles[kOpenJobSlot], JobLockMarks[kOpenJobSlot], step))
+      throw KvJobHoldLostError(JobHoldLostText(Slot(kOpenJobSlot).Job.Name, what));
+  };
 }
 
 JobHoldCheck OpenJob::HoldCheck() {
@@ -69,7 +77,7 @@ JobHoldCheck OpenJob::SlotHoldCheck(int slot) {
   // written into it, whatever was to be written.
   return [this, slot](JobWrite) {
     const auto index = static_cast<std::size_t>(slot);
-    if (!HeldLockFileStands(JobLockFiles[index], JobLockMarks[index]))
+    if (!HoldAllowsStep(JobLockFiles[index], JobLockMarks[index], FencedStep::Rename))
       throw KvJobHoldLostError(TargetJobHoldLostText(Slot(slot).Job.Name));
   };
 }
@@ -178,7 +186,8 @@ void OpenJob::SaveLines(TTypesToWrite typesToWrite, const JobFilesProgress& prog
   try {
     ChangeAllLines([&](TMaterialList& lines, TMaterialLineCount&) {
       SaveJobMaterialFiles(RootDir, open.Folder.Index, open.Job.Index, Settings.dimensionSystem, lines,
-                           lineCount, Settings.typesPresentAtLastWrite, typesToRewrite, progress);
+                           lineCount, Settings.typesPresentAtLastWrite, typesToRewrite, progress,
+                           WriteFence(JobWrite::Lines));
       return 0;
     });
   } catch (KvFolderMovedError& e) {

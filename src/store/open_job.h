@@ -129,8 +129,14 @@ class OpenJob {
   // the lock file is let go (never deleted) and KvJobHoldLostError is
   // raised, telling the user what was not written (JobHoldLostText), so the
   // writer writes nothing. A failed look raises as the file layer's looks
-  // do. It touches the slot's lock file: only the GUI thread asks.
+  // do. It touches the slot's lock file: only the GUI thread asks. A hold
+  // whose last known renewal is past its deadline (hold_deadline.h) is lost
+  // too.
   void RaiseUnlessHoldStands(JobWrite what);
+  // The fence of a writer of the open job's files, passed before each of
+  // its steps: it raises as RaiseUnlessHoldStands does, asking again only
+  // before a rename or where the renewals may have lapsed.
+  HoldFence WriteFence(JobWrite what);
   // The same ask for a writer handed the job's numbers (job_hold_lost.h);
   // it refers to this job, which must outlive it.
   JobHoldCheck HoldCheck();

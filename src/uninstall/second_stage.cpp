@@ -209,6 +209,12 @@ std::string RemovalOutcomeMessage(const std::string& folder, const TRemovalRepor
   if (report.InstallerNotKnown) return InstallerNotKnownMessage(folder);
   if (report.FolderMovedAway) return FolderMovedAwayMessage(folder, report);
   if (report.InUse) return SystemInUseMessage() + kBlankLine + kSystemNotRemovedMessage;
+  if (report.HoldLost)
+    return "The removal of the system in " + folder +
+           " stopped part way: this computer's hold on the system was lost (the computer slept, or its "
+           "connection to the shared folder was interrupted), and another user may be running Kelvatro "
+           "there now." +
+           kBlankLine + IncompleteRemovalMessage(report.NotRemoved);
   if (!report.NotStarted.empty())
     return "Nothing has been removed from " + folder +
            ": whether Kelvatro is in use there could not be found "

@@ -100,12 +100,23 @@ void RemoveFileEntry(const std::string& path, TRemovalReport& report) {
 
 // Removes an entry of the open system folder, whatever it is (a link goes
 // itself, never followed), while the folder is still at its name; what stays
-// goes into the report. False once the folder was found moved away: the
-// removal stops then. An entry whose folder could not be shown in place is
-// left, and named.
-bool RemoveEntryOfSystem(const OpenedFolder& system, const std::string& name, TRemovalReport& report) {
+// goes into the report. False once the folder was found moved away, or the
+// removal's hold lost (report.HoldLost): the removal stops then. Each
+// deletion asks hold first, where the removal still holds the system. An entry whose folder could not be
+// shown in place is left, and named.
+bool RemoveEntryOfSystem(const OpenedFolder& system, const std::string& name, SystemWorkHold* hold,
+                         TRemovalReport& report) {
   bool movedAway = false;
   const auto inPlace = [&] {
+    // Each deletion is fenced: a removal that slept past its hold's lease
+    // deletes nothing more once it wakes, a program may run the system now.
+    try {
+      if (hold && !report.HoldLost && !hold->Allows(FencedStep::Write)) report.HoldLost = true;
+    } catch (const KvError&) {
+      // Whether it stands cannot be found out: nothing more goes.
+      report.HoldLost = true;
+    }
+    if (report.HoldLost) return false;
     const OpenedFolder::Place place = system.WhereItIs();
     movedAway = movedAway || place == OpenedFolder::Place::MovedAway;
     return place == OpenedFolder::Place::AtItsName;
@@ -118,7 +129,7 @@ bool RemoveEntryOfSystem(const OpenedFolder& system, const std::string& name, TR
     left.push_back(shown);
   if (movedAway) return false;
   for (const std::string& item : left) ReportLeft(item, report);
-  return true;
+  return !report.HoldLost;
 }
 
 std::set<std::string> LowerCaseSet(const std::vector<std::string>& names) {
@@ -154,7 +165,7 @@ const std::vector<std::string>& ProgramsOfEntries() {
 // moved away, and nothing more is removed. Of the root's names, those of
 // onlyThese where given, else all but those of skipped.
 bool RemoveRootFiles(const OpenedFolder& system, const std::vector<FolderEntry>& entries, TRemover remover,
-                     const std::vector<std::string>& skipped, TRemovalReport& report,
+                     const std::vector<std::string>& skipped, SystemWorkHold& hold, TRemovalReport& report,
                      const std::vector<std::string>& onlyThese = {}) {
   const std::set<std::string> names = LowerCaseSet(onlyThese.empty() ? SystemRootFileNames() : onlyThese);
   const std::set<std::string> held = LowerCaseSet(HoldFileNames());
@@ -165,13 +176,13 @@ bool RemoveRootFiles(const OpenedFolder& system, const std::vector<FolderEntry>&
     const std::string name = AsciiLowerCase(entry.name);
     if (entry.isFolder || kept.count(name) || held.count(name) || notNow.count(name)) continue;
     if (!names.count(name) && (!onlyThese.empty() || !MatchesAnyMask(entry.name))) continue;
-    if (!RemoveEntryOfSystem(system, entry.name, report)) return false;
+    if (!RemoveEntryOfSystem(system, entry.name, &hold, report)) return false;
   }
   return true;
 }
 
 bool RemoveSubfolders(const OpenedFolder& system, const std::vector<FolderEntry>& entries, TRemover remover,
-                      TRemovalReport& report) {
+                      SystemWorkHold& hold, TRemovalReport& report) {
   const std::set<std::string> kept =
       LowerCaseSet(remover == TRemover::Member ? InstallationSubfolderNames() : std::vector<std::string>{});
   // In the order of the list: the users' settings first, the data last.
@@ -180,7 +191,7 @@ bool RemoveSubfolders(const OpenedFolder& system, const std::vector<FolderEntry>
     for (const FolderEntry& entry : entries) {
       if (AsciiLowerCase(entry.name) != AsciiLowerCase(wanted) || (!entry.isFolder && !entry.isLink))
         continue;
-      if (!RemoveEntryOfSystem(system, entry.name, report)) return false;
+      if (!RemoveEntryOfSystem(system, entry.name, &hold, report)) return false;
     }
   }
   return true;
@@ -281,7 +292,7 @@ bool RemoveHoldFiles(const OpenedFolder& system, TRemover remover, TRemovalRepor
       }
       continue;
     }
-    if (!RemoveEntryOfSystem(system, entry.name, report)) return false;
+    if (!RemoveEntryOfSystem(system, entry.name, nullptr, report)) return false;
   }
   return true;
 }
@@ -486,10 +497,16 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
   } else {
     const std::vector<FolderEntry> entries = EntriesOfSystem(system, report);
     documents = DocumentFileNames(system, entries);
-    if (!RemoveRootFiles(system, entries, remover.Role, ProgramsOfEntries(), report) ||
-        !RemoveSubfolders(system, entries, remover.Role, report) ||
-        !RemoveRootFiles(system, entries, remover.Role, {}, report, ProgramsOfEntries()))
+    if (!RemoveRootFiles(system, entries, remover.Role, ProgramsOfEntries(), hold, report) ||
+        !RemoveSubfolders(system, entries, remover.Role, hold, report) ||
+        !RemoveRootFiles(system, entries, remover.Role, {}, hold, report, ProgramsOfEntries())) {
+      // Lost, what was not reached stays, and the folder with it.
+      if (report.HoldLost) {
+        ReportLeft(folder, report);
+        return report;
+      }
       return StopForMovedFolder(system, report);
+    }
     // Once everything else is gone: nothing a program could start is left.
     hold.Release();
     if (!RemoveHoldFiles(system, remover.Role, report)) return StopForMovedFolder(system, report);

@@ -134,8 +134,13 @@ struct TRemovalReport {
   bool InUse = false;
   // Nothing was removed: the removal's hold could not be taken, for this.
   std::string NotStarted = {};
+  // The removal's hold was lost part way (the computer slept past its
+  // lease, or its connection to the share was interrupted): it stopped
+  // there, and NotRemoved names what is left.
+  bool HoldLost = false;
   bool Complete() const {
-    return NotRemoved.empty() && !InstallerNotKnown && !FolderMovedAway && !InUse && NotStarted.empty();
+    return NotRemoved.empty() && !InstallerNotKnown && !FolderMovedAway && !InUse && NotStarted.empty() &&
+           !HoldLost;
   }
   std::vector<std::string> Paths() const;
 };

@@ -19,8 +19,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QProcess>
+#include <QString>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -49,6 +52,7 @@
 #include "support/shop_share_suite.h"
 #include "support/short_hold_timing.h"
 #include "support/smb_share.h"
+#include "support/temp_folder.h"
 
 namespace kv::test {
 namespace {
@@ -357,6 +361,53 @@ TEST_F(HoldLostBeforeTheSwap, AnUpgradeFinishesWhileItsClaimStandsAndStopsOnceAn
     ExpectTheOtherComputersWorkKept(tree, row.meanwhile, stagingName, theirLock);
     EXPECT_EQ(FolderSnapshot(GetFolderDirectory(OnServer(tree), kFolder)), before);
   }
+}
+
+// A restore on the serving computer's own folder, stopped (a laptop's
+// sleep) after its last ask of its hold, right before its swap, for longer
+// than the lease; meanwhile another computer took the folder's restore
+// claim, which broke the dead one. Woken, the restore swaps nothing and
+// tells that its hold was lost: the folder stays as it was, what it made
+// beside the folder stays as its failure leaves it, and the other
+// computer's hold stands.
+TEST(RestoreOnTheServingFolder, ARestoreStoppedPastItsLeaseSwapsNothingOnceAnotherComputerTookTheFolder) {
+  SmbShare share;
+  if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
+  const ScopedShortHoldTiming timing(kShortLeases);
+  FakeSleeper sleeper{kPausesOnAShare};
+  const std::string onServer = SmbShare::BaseFolder() + "/share/Tree";
+  const std::string there = share.SecondClientPath() + "/Tree";
+  const RestorableFolder folder(onServer);
+  TempFolder handOver;
+  QProcess restoring;
+  restoring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  restoring.start(QStringLiteral(KV_TEST_HELPERS_DIR "/kv_paused_restore"),
+                  {QString::fromStdString(folder.Archive()), QString::fromStdString(onServer),
+                   QString::number(kFolder), QString::fromStdString(handOver.Path())});
+  // Real time: the restore runs in a process of its own.
+  for (int wait = 0; wait < 6000 && !fs::exists(handOver / "ready"); ++wait)
+    if (restoring.waitForFinished(10)) break;
+  ASSERT_TRUE(fs::exists(handOver / "ready"))
+      << "the restore never stood before its swap: " << restoring.readAllStandardOutput().toStdString();
+  ASSERT_EQ(::kill(static_cast<pid_t>(restoring.processId()), SIGSTOP), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(PastTheLeaseMs(kShortLeases)));
+  FolderRestoreLock theirs;
+  ASSERT_TRUE(LockFolderRestore(there, kFolder, theirs)) << "the stopped restore's dead claim was not broken";
+  ASSERT_EQ(::kill(static_cast<pid_t>(restoring.processId()), SIGCONT), 0);
+  WriteFileBytes(handOver / "go", "");
+  ASSERT_TRUE(restoring.waitForFinished(60000));
+
+  std::string lost =
+      "failed: " + FolderHoldLostText(FolderRun::Restore, GetFolderDirectory(onServer, kFolder));
+  for (char& c : lost)
+    if (c == '\r' || c == '\n') c = ' ';
+  EXPECT_EQ(restoring.readAllStandardOutput().trimmed().toStdString(),
+            QString::fromStdString(lost).trimmed().toStdString());
+  EXPECT_EQ(Unmarked(TreeOf(GetFolderDirectory(onServer, kFolder))), folder.Old());
+  EXPECT_TRUE(fs::exists(UpgradedFolderPath(onServer, kFolder))) << "what the restore made beside the folder";
+  EXPECT_TRUE(HeldLockFileStands(theirs.File(), MarkOfHeldLockFile(theirs.File())))
+      << "the other computer's hold";
+  UnlockFolderRestore(theirs);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "start/startup_checks.h"
 #include "store/job_paths.h"
 #include "support/bindfs_mount.h"
+#include "support/renewals_stopped.h"
 #include "support/required_tools.h"
 #include "support/scripted_user_messages.h"
 #include "support/temp_folder.h"
@@ -647,6 +648,26 @@ TEST_F(InstallCommandTest, AProgramStartedDuringAnInstallationOverTheSystemIsTol
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0].rfind("An existing Kelvatro is probably in use", 0), 0u)
       << messages.Texts()[0];
+}
+
+// Setup's hold lost before it installs (its renewals no longer reach the
+// system folder, as for a computer that slept past the lease during the
+// backup): it installs nothing, says so, and keeps no program from starting.
+TEST_F(InstallCommandTest, AnInstallationWhoseHoldWasLostInstallsNothing) {
+  InstallVersion(172, "1.72");
+  steps.HoldSystem = HoldSystemForInstallation;
+  int stopped = 0;
+  steps.BackUpSystem = [&](const std::string& target, const std::string&, const std::string&) {
+    stopped = StopRenewingLeasesIn(target + "/" + kSystemInstallationFileName);
+    return true;
+  };
+  messages.Answer(MessageButton::Yes);  // the backup
+  EXPECT_FALSE(RunInstallCommand(request, steps));
+  EXPECT_EQ(stopped, 1) << "setup's mark held no lease";
+  EXPECT_TRUE(installs.empty());
+  EXPECT_EQ(messages.Texts().back(), InstallationHoldLostText(Target()));
+  SystemInUseLock starting;
+  EXPECT_TRUE(starting.HoldShared(Target()));
 }
 
 TEST_F(InstallCommandTest, ASystemInUseIsRefusedBeforeItsPermissionsAreSet) {

@@ -10,10 +10,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QString>
+#include <QStringList>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "files/file_folder_ops.h"
 #include "platform/posix_io.h"
@@ -31,6 +37,7 @@
 #include "support/folder_directory.h"
 #include "support/required_tools.h"
 #include "support/shop_users.h"
+#include "support/short_hold_timing.h"
 #include "support/smb_share.h"
 #include "support/temp_folder.h"
 
@@ -237,6 +244,95 @@ TEST(JobSaveOnAShopsShare, ASaveGoesThroughOnlyWhileTheJobsHoldStands) {
     heldThere.Job.Index = c.job;
     UnlockJob(heldThere, lockThere);
     EXPECT_FALSE(std::filesystem::exists(claimOnServer(c.job))) << "a hold was left";
+  }
+}
+
+// A user's save on the serving computer's own folder, stopped (a laptop's
+// sleep) after its ask of the job's hold and before its first write, for
+// longer than the lease; meanwhile another computer opened the job, which
+// broke the dead claim, and saved it. Woken, the save writes nothing and
+// tells that the hold was lost, whether it goes on at once or only once its
+// keeper renewed the lease it no longer holds; the other computer's files
+// and hold stay.
+TEST(JobSaveOnAnSmbShare, ASaveStoppedPastItsLeaseWritesNothingOnceAnotherComputerTookTheJob) {
+  SmbShare share;
+  if (!share.Ready()) KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(share.Reason());
+  const ScopeExit leaveShare([] { std::filesystem::current_path("/"); });
+  const HoldTiming shortLeases{3000, 500, 1500};
+  const ScopedShortHoldTiming timing(shortLeases);
+  FakeSleeper sleeper{kPausesOnAShare};
+  const std::string onServer = SmbShare::BaseFolder() + "/share/Shop";
+  const std::string rootThere = share.SecondClientPath() + "/Shop";
+  ForceDirectoriesWithRetries(onServer + "/Data");
+  test::CreateFolderDirectory(onServer, 7);
+  const std::string folderOnServer = GetFolderDirectory(onServer, 7);
+
+  struct Row {
+    const char* what;
+    int job;
+    bool keeperRenewsFirst;
+  };
+  for (const Row& row : {Row{"it goes on as it wakes", 1, false},
+                         Row{"its keeper renewed the lease before it went on", 2, true}}) {
+    SCOPED_TRACE(row.what);
+    WriteEmptyJobTypes(onServer, 7, row.job, 'E');
+    TTypesPresent present{};
+    TMaterialList saved = SampleJobLines();
+    SaveJobMaterialFiles(onServer, 7, row.job, 'E', saved, static_cast<int>(saved.size()), present,
+                         AllTypes());
+
+    QProcess saving;
+    saving.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    saving.start(QStringLiteral(KV_TEST_HELPERS_DIR "/kv_paused_save"),
+                 {QString::fromStdString(onServer), QStringLiteral("7"), QString::number(row.job)});
+    const auto nextLine = [&saving] {
+      while (!saving.canReadLine() && saving.state() != QProcess::NotRunning &&
+             saving.waitForReadyRead(60000)) {
+      }
+      return saving.readLine().trimmed().toStdString();
+    };
+    ASSERT_EQ(nextLine(), "asked");
+    ASSERT_EQ(::kill(static_cast<pid_t>(saving.processId()), SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(PastTheLeaseMs(shortLeases)));
+
+    OpenJob there;
+    there.RootDir = rootThere;
+    FileVariable lockThere;
+    HeldLockFileMark markThere;
+    ASSERT_FALSE(OpenExistingJob(there, 7, row.job, {}, lockThere, markThere).Refused())
+        << "the stopped save's dead claim was not broken";
+    TMaterialList theirLines = {StoreLine(kTypeBar, "b9", 12, 96, "theirs")};
+    TTypesPresent theirPresent{};
+    SaveJobMaterialFiles(rootThere, 7, row.job, 'E', theirLines, static_cast<int>(theirLines.size()),
+                         theirPresent, AllTypes());
+    const std::map<std::string, std::string> theirs = FilesOnServer(folderOnServer);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(saving.processId()), SIGCONT), 0);
+    // Its keeper renews at once as it wakes; a few of its turns later it has.
+    if (row.keeperRenewsFirst)
+      std::this_thread::sleep_for(std::chrono::milliseconds(4 * shortLeases.renewMs));
+    saving.write("go\n");
+    const std::string since = nextLine();
+    if (row.keeperRenewsFirst) {
+      ASSERT_TRUE(since.starts_with("since ")) << since;
+      const int ms = std::stoi(since.substr(6));
+      EXPECT_TRUE(ms >= 0 && ms < 2 * shortLeases.renewMs) << "the keeper did not renew first: " << since;
+    }
+    EXPECT_EQ(nextLine(), "lost");
+    saving.closeWriteChannel();
+    EXPECT_TRUE(saving.waitForFinished(60000));
+
+    EXPECT_EQ(FilesOnServer(folderOnServer), theirs) << "the stopped save wrote after the other computer";
+    TMaterialList loaded;
+    int count = -1;
+    TMaterialLineCount counts{};
+    LoadJobMaterialFiles(rootThere, 7, row.job, loaded, count, counts);
+    EXPECT_EQ(loaded, theirLines);
+    EXPECT_TRUE(HeldLockFileStands(lockThere, markThere)) << "the other computer's hold";
+    TFolderAndJobCombo heldThere;
+    heldThere.Folder.Index = 7;
+    heldThere.Job.Index = row.job;
+    UnlockJob(heldThere, lockThere);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
 #include "store/job_paths.h"
+#include "support/renewals_stopped.h"
 #include "support/required_tools.h"
 #include "support/stat_fault_sweep.h"
 #include "uninstall/first_stage.h"
@@ -90,6 +91,35 @@ TEST_F(InstalledSystemTest, TheRemovalHoldsTheSystemFromItsLastLookToItsEnd) {
   EXPECT_GT(starts, 10);
   EXPECT_TRUE(report.Complete()) << testing::PrintToString(report.Paths());
   EXPECT_FALSE(Exists(system));
+}
+
+// The removal's hold lost part way (its renewals no longer reach the
+// system folder, as for a computer that slept past the lease): the removal
+// deletes nothing more, says so and names what stays, the data with it,
+// and nothing of its hold keeps a program from starting on the system.
+TEST_F(InstalledSystemTest, AHoldLostPartWayStopsTheRemovalBeforeItsNextDeletion) {
+  const TRemovalTargets targets = DefaultRemovalTargets();
+  int stopped = 0;
+  TRemovalReport report;
+  {
+    posix::FaultInjector calls;
+    calls.Before(
+        posix::Call::Unlink, [&] { stopped = StopRenewingLeasesIn(system + "/" + kSystemRemovalFileName); },
+        0, "Ver.Txt");
+    report = RemoveInstalledSystem(system, targets, RemoverOfSystem(system));
+  }
+  ASSERT_EQ(stopped, 1) << "the removal's mark held no lease";
+  EXPECT_TRUE(report.HoldLost);
+  EXPECT_FALSE(report.Complete());
+  EXPECT_FALSE(Exists(system + "/Ver.Txt")) << "the deletion under way was not taken back";
+  EXPECT_TRUE(Exists(system + "/Data"));
+  EXPECT_TRUE(Exists(system + "/Oru.Exe")) << "the launcher the entries start goes last";
+  const std::vector<std::string> left = report.Paths();
+  EXPECT_NE(std::find(left.begin(), left.end(), system), left.end()) << testing::PrintToString(left);
+  EXPECT_NE(RemovalOutcomeMessage(system, report).find("this computer's hold on the system was lost"),
+            std::string::npos);
+  SystemInUseLock starting;
+  EXPECT_TRUE(starting.HoldShared(system));
 }
 
 TEST_F(InstalledSystemTest, APrivateFolderThatHoldsAnythingStaysWithWhatItHolds) {
