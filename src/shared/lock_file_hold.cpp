@@ -586,15 +586,15 @@ int RemoveClaimJustMade(const ClaimPlace& place, int claimFd) {
   return removed.error;
 }
 
-// A take that failed after its mkdir, told naming the claim; where the claim
-// could not be removed either, that is told too, for it keeps the others out
-// until its judges find it dead.
+// A take that failed after its mkdir, its reason kept for the caller's
+// retry rule, which names the claim; where the claim could not be removed
+// either, that is told too, naming it, for it keeps the others out until
+// its judges find it dead.
 [[noreturn]] void RaiseTakeFailed(const ClaimPlace& place, int error, int removal) {
-  std::string text =
-      "The following lock could not be taken: \r\n" + place.shown + "\r\n\r\n" + posix::ErrorText(error);
+  std::string text = posix::ErrorText(error);
   if (removal != 0)
-    text += "\r\n\r\nIt could not be removed after that either (" + posix::ErrorText(removal) +
-            "): the others wait for it to run out.";
+    text += "\r\n\r\nThe following lock could not be removed after that either (" +
+            posix::ErrorText(removal) + "): \r\n" + place.shown + "\r\nThe others wait for it to run out.";
   throw KvInOutError(text, error);
 }
 

@@ -484,8 +484,8 @@ TEST(LockFileHold, AClaimThatCannotBeMovedOrLookedIntoIsToldNamingItAndItsOwner)
 
 // A take whose claim is made but whose next step fails (no descriptor left
 // for the claim, or for its lease) removes the claim it made, so that the
-// next opening is not kept out by an empty claim, and names the claim.
-TEST(LockFileHold, ATakeThatFailsAfterItsMkdirRemovesItsClaimAndNamesIt) {
+// next opening is not kept out by an empty claim, and tells its reason.
+TEST(LockFileHold, ATakeThatFailsAfterItsMkdirRemovesItsClaimAndTellsWhy) {
   for (const int spare : {0, 1}) {
     SCOPED_TRACE(spare == 0 ? "the claim not opened" : "the lease not made");
     FakeSleeper sleeper;
@@ -519,7 +519,7 @@ TEST(LockFileHold, ATakeThatFailsAfterItsMkdirRemovesItsClaimAndNamesIt) {
       for (const int fd : filled) ::close(fd);
     }
     EXPECT_EQ(code, EMFILE) << told;
-    EXPECT_NE(told.find(claim), std::string::npos) << told;
+    EXPECT_NE(told.find(posix::ErrorText(EMFILE)), std::string::npos) << told;
     EXPECT_FALSE(Exists(claim)) << "the claim of the take that failed stayed";
     EXPECT_FALSE(mine.IsOpen());
     EXPECT_EQ(HoldTakerProcess("lock", claim).FirstLine(), "held every-computer");
