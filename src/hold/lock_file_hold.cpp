@@ -133,8 +133,10 @@ struct OpenFolder {
   explicit OpenFolder(int descriptor) : fd(descriptor) {}
   OpenFolder(const OpenFolder&) = delete;
   OpenFolder& operator=(const OpenFolder&) = delete;
-  ~OpenFolder() {
+  ~OpenFolder() { Reset(-1); }
+  void Reset(int descriptor) {
     if (fd >= 0) posix::Close(fd);
+    fd = descriptor;
   }
 };
 
@@ -154,6 +156,12 @@ int OpenClaim(int parentFd, const std::string& name, int& error) {
   return opened.Ok() ? static_cast<int>(opened.value) : -1;
 }
 
+// A lease is a plain file of its name: a link or a folder named like one
+// is a member's, and neither judged nor followed.
+bool IsLeaseEntry(const posix::DirectoryEntry& entry) {
+  return entry.type == posix::FileType::Regular && StartsWith(entry.name, kLeasePrefix);
+}
+
 // The names of the leases in the claim open at claimFd; a listing that
 // fails raises.
 std::vector<std::string> LeasesIn(int claimFd) {
@@ -162,7 +170,7 @@ std::vector<std::string> LeasesIn(int claimFd) {
     RaiseErrno(listed.error);
   std::vector<std::string> leases;
   for (const posix::DirectoryEntry& entry : entries)
-    if (StartsWith(entry.name, kLeasePrefix)) leases.push_back(entry.name);
+    if (IsLeaseEntry(entry)) leases.push_back(entry.name);
   return leases;
 }
 
@@ -247,30 +255,109 @@ bool BreakLease(int claimFd, const std::string& lease, std::int64_t judged) {
   return BreakDeadLease(claimFd, lease, judged) == BreakResult::Broken;
 }
 
+// What a judge or a breaker that was killed leaves in a claim: a lease it
+// took aside, a file of its clock's reading. Only of their own shape, and
+// only plain files: a member's file of any other name is kept.
+bool IsJudgesLeftover(const posix::DirectoryEntry& entry) {
+  if (entry.type != posix::FileType::Regular) return false;
+  if (IsServerClockFileName(entry.name)) return true;
+  constexpr std::size_t asideLength = sizeof kAsidePrefix - 1 + 16;
+  return StartsWith(entry.name, kAsidePrefix) && entry.name.size() == asideLength;
+}
+
+// A claim that holds what no holder of it will ever remove (a Mac's
+// .DS_Store, an NFS client's .nfsXXXX, a member's file or folder, a link
+// named like a lease) and no live lease: moved aside whole, beside its name,
+// so that its name is free and whatever it held is kept for its owner.
+// Raises naming the claim and its owner where the place does not let it be
+// moved.
+std::string KeptClaimName(const std::string& name) { return name + ".Kept-" + NewRandomMark().substr(0, 8); }
+
+std::string ClaimNotMovedText(const std::string& shown, const std::string& owner, int error) {
+  return "The following folder stands where Kelvatro keeps a lock, holds files of somebody's, and could not "
+         "be moved aside: \r\n" +
+         shown + "\r\n\r\n" + posix::ErrorText(error) + "\r\n\r\nIt belongs to " + owner + ".  Ask " + owner +
+         " or the administrator of the computer to remove it.";
+}
+
+// True once the claim judged (open at claimFd) is no longer at its name;
+// false when another folder stands there now (a taker's new claim), which
+// is left as it is.
+bool MoveClaimAside(const ClaimPlace& place, int claimFd) {
+  posix::FileStatus judged, there;
+  if (const posix::Result looked = posix::StatusOfDescriptor(claimFd, judged); !looked.Ok())
+    RaiseErrno(looked.error);
+  if (const posix::Result looked = posix::StatusAt(place.parentFd, place.name, false, there); !looked.Ok()) {
+    if (looked.error == ENOENT) return true;
+    RaiseErrno(looked.error);
+  }
+  if (there.device != judged.device || there.inode != judged.inode) return false;
+  const std::string kept = KeptClaimName(place.name);
+  if (const posix::Result moved = posix::RenameReplacingAt(place.parentFd, place.name, kept); !moved.Ok()) {
+    if (moved.error == ENOENT) return true;
+    throw KvNotAPlainFileError(ClaimNotMovedText(place.shown, OwnerNameOf(judged.owner), moved.error),
+                               moved.error);
+  }
+  posix::FileStatus moved;
+  if (const posix::Result looked = posix::StatusAt(place.parentFd, kept, false, moved); !looked.Ok())
+    RaiseErrno(looked.error);
+  if (moved.device == judged.device && moved.inode == judged.inode) {
+    // Emptied meanwhile (an NFS client's .nfsXXXX goes with the last open
+    // of its file): nothing is left to keep. rmdir removes nothing else.
+    posix::UnlinkAt(place.parentFd, kept, true);
+    return true;
+  }
+  // A taker made the claim anew between the look and the move: its claim
+  // goes back to its name (a taker that meanwhile found its name free and
+  // took it anew keeps it; the moved one learns at its next ask).
+  if (const posix::Result back = posix::RenameNoReplaceAt(place.parentFd, kept, place.parentFd, place.name);
+      !back.Ok() && back.error != EEXIST)
+    RaiseErrno(back.error);
+  return false;
+}
+
 // Removes a claim found dead and emptied of leases: what breakers or a
 // clock look that were killed left in it, then the claim itself, by rmdir
-// only. False when something else is in it now (a taker's new lease).
+// only, or moved aside whole when anything else is in it. False when a
+// lease is in it now (a taker's new one), or another claim stands at its
+// name.
 bool RemoveEmptiedClaim(const ClaimPlace& place, int claimFd) {
   std::vector<posix::DirectoryEntry> entries;
   if (const posix::Result listed = posix::ListDirectoryOfDescriptor(claimFd, entries); !listed.Ok())
     RaiseErrno(listed.error);
+  bool othersIn = false;
   for (const posix::DirectoryEntry& entry : entries) {
     if (entry.name == "." || entry.name == "..") continue;
-    if (StartsWith(entry.name, kLeasePrefix)) return false;
-    if (StartsWith(entry.name, kAsidePrefix) || IsServerClockFileName(entry.name)) {
+    if (IsLeaseEntry(entry)) return false;
+    if (IsJudgesLeftover(entry)) {
       const posix::Result deleted = posix::UnlinkAt(claimFd, entry.name, false);
       if (!deleted.Ok() && deleted.error != ENOENT) RaiseErrno(deleted.error);
+    } else {
+      othersIn = true;
     }
   }
+  if (othersIn) return MoveClaimAside(place, claimFd);
   const posix::Result removed = posix::UnlinkAt(place.parentFd, place.name, true);
   if (removed.Ok() || removed.error == ENOENT) return true;
   if (removed.error == ENOTEMPTY || removed.error == EEXIST) return false;
   RaiseErrno(removed.error);
 }
 
+// A claim this user may not look into (a member's folder of mode 0700 at
+// its name) cannot be judged: told naming it and its owner.
+[[noreturn]] void RaiseClaimShut(const std::string& shown, unsigned owner, int error) {
+  const std::string name = OwnerNameOf(owner);
+  throw KvNotAPlainFileError(HolderProbeFailedText(shown) + "\r\n\r\n" + posix::ErrorText(error) +
+                                 "\r\n\r\nIt is a folder of " + name +
+                                 "'s that this user may not look into.  Ask " + name +
+                                 " or the administrator of the computer to remove it.",
+                             error);
+}
+
 // An empty file at the claim's name: an earlier version's lock file. Free
-// when no byte-range lock of this way in holds it and the place lets it be
-// deleted (an SMB server refuses while any client has it open). One this
+// when no byte-range lock of this way in holds it, this way in carries its
+// locks to the place's other computers, and the place lets it be deleted
+// (an SMB server refuses while any client has it open). One this
 // user may not open cannot be asked for its locks: its refusal is raised
 // (and told with the file's owner), never taken for free.
 bool EarlierLockFileHeld(const ClaimPlace& place, bool deleteWhenFree = true) {
@@ -287,6 +374,11 @@ bool EarlierLockFileHeld(const ClaimPlace& place, bool deleteWhenFree = true) {
   } else if (RefusedForRights(opened.error)) {
     RaiseErrno(opened.error);
   }
+  // A way in that keeps its byte-range locks to itself (a FUSE client of a
+  // share) sees none of the lock an earlier version holds on the serving
+  // computer's disk, whose server lets the file be deleted all the same:
+  // from there it is never taken for free.
+  if (!OpenItemCarriesLocksToOtherComputers(place.parentFd)) return true;
   if (!deleteWhenFree) return false;
   const posix::Result deleted = posix::UnlinkAt(place.parentFd, place.name, false);
   if (deleted.Ok() || deleted.error == ENOENT) return false;
@@ -317,6 +409,7 @@ ClaimState JudgeClaim(const ClaimPlace& place, bool breakDead = true) {
     if (claim.fd < 0) {
       if (error == ENOENT) return ClaimState::Absent;
       if (error == ELOOP || error == ENOTDIR) RaiseNotALock(place.shown, there.owner);
+      if (RefusedForRights(error)) RaiseClaimShut(place.shown, there.owner, error);
       RaiseErrno(error);
     }
     bool anyLease = false;
@@ -509,6 +602,36 @@ void OpenClaimToTheGroup(int claimFd) {
   posix::ChangeModeOfDescriptor(claimFd, passesGroupOn ? 02770 : 0770);
 }
 
+// Removes the claim a take made a moment ago and could not finish (rmdir:
+// anything in it keeps it); through claimFd, when the take opened it, only
+// while the name still leads to that claim. 0, or the errno of a removal
+// that failed (the claim then stands for its judges).
+int RemoveClaimJustMade(const ClaimPlace& place, int claimFd) {
+  if (claimFd >= 0) {
+    posix::FileStatus made, there;
+    if (!posix::StatusOfDescriptor(claimFd, made).Ok() ||
+        !posix::StatusAt(place.parentFd, place.name, false, there).Ok() || made.device != there.device ||
+        made.inode != there.inode)
+      return 0;
+  }
+  const posix::Result removed = posix::UnlinkAt(place.parentFd, place.name, true);
+  if (removed.Ok() || removed.error == ENOENT || removed.error == ENOTEMPTY || removed.error == EEXIST)
+    return 0;
+  return removed.error;
+}
+
+// A take that failed after its mkdir, its reason kept for the caller's
+// retry rule, which names the claim; where the claim could not be removed
+// either, that is told too, naming it, for it keeps the others out until
+// its judges find it dead.
+[[noreturn]] void RaiseTakeFailed(const ClaimPlace& place, int error, int removal) {
+  std::string text = posix::ErrorText(error);
+  if (removal != 0)
+    text += "\r\n\r\nThe following lock could not be removed after that either (" +
+            posix::ErrorText(removal) + "): \r\n" + place.shown + "\r\nThe others wait for it to run out.";
+  throw KvInOutError(text, error);
+}
+
 HoldReach TakeClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
   if (lockFile.IsOpen()) LetGoLost(lockFile);
   for (int round = 0; round < kTakeRounds; ++round) {
@@ -524,26 +647,31 @@ HoldReach TakeClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
     if (claim.fd < 0) {
       // Another took our claim away while it was still empty; try again.
       if (error == ENOENT || error == ELOOP || error == ENOTDIR) continue;
-      RaiseErrno(error);
+      // Not even opened (no descriptor left, say): the claim just made is
+      // removed, never left empty and new to keep everyone out.
+      RaiseTakeFailed(place, error, RemoveClaimJustMade(place, -1));
     }
     try {
       MakeLease(claim.fd, place.shown, lockFile);
     } catch (const KvError& failure) {
+      const std::string lease = lockFile.Name().empty() ? std::string() : LeafOf(lockFile.Name());
       CloseFileIgnoringErrors(lockFile);
+      // Whatever of the lease stands after a take that failed is nobody's.
+      if (!lease.empty()) posix::UnlinkAt(claim.fd, lease, false);
+      const int removal = RemoveClaimJustMade(place, claim.fd);
       if (failure.ErrorCode() == ENOENT) continue;
-      posix::UnlinkAt(place.parentFd, place.name, true);
-      throw;
+      if (failure.ErrorCode() == SharingViolationError()) RaiseHeld();
+      RaiseTakeFailed(place, failure.ErrorCode(), removal);
     }
     bool another = false;
     try {
       another = OtherLeaseIn(claim.fd, LeafOf(lockFile.Name()));
-    } catch (const KvError&) {
+    } catch (const KvError& failure) {
       // Not known to be ours alone: let go of the lease, and of the claim
       // when nothing else is in it, so that neither the holder's open nor
       // the keeper's stays with a take that failed.
       LetGoOfLease(claim.fd, lockFile);
-      posix::UnlinkAt(place.parentFd, place.name, true);
-      throw;
+      RaiseTakeFailed(place, failure.ErrorCode(), RemoveClaimJustMade(place, claim.fd));
     }
     if (another) {
       // Two takers whose leases met in one claim may both let go: the last
@@ -558,48 +686,94 @@ HoldReach TakeClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
   RaiseHeld();
 }
 
-// Removes a claim just emptied of its holder's lease. Its removal that
-// fails is tried again through the file layer's retry rule while the
-// failure may pass: an empty claim left behind counts as a taker's between
-// its mkdir and its lease, and keeps everyone out for a lease's time. One
-// that still fails is left for its judge; anything else in it keeps it.
-void RemoveReleasedClaim(const ClaimPlace& place) {
+// Whether a lease (anyone's) still stands in the claim open at claimFd; a
+// listing that fails counts as one, so that the claim is waited for.
+bool LeaseLeftIn(int claimFd) {
   try {
-    RetryFileOperation(
-        CurrentRetryPolicy().shortPauseMs,
-        [&] { return "The following folder could not be removed: \r\n" + place.shown; },
-        [&] {
-          posix::Result removed = posix::UnlinkAt(place.parentFd, place.name, true);
-          // A share's server may carry out the delete of the lease a moment
-          // after it answered: the claim is waited for as a deleted name is.
-          if (removed.error == ENOTEMPTY || removed.error == EEXIST)
-            PollUntil([&] {
-              removed = posix::UnlinkAt(place.parentFd, place.name, true);
-              return removed.error != ENOTEMPTY && removed.error != EEXIST;
-            });
-          if (removed.Ok() || removed.error == ENOENT || removed.error == ENOTEMPTY ||
-              removed.error == EEXIST)
-            return;
-          RaiseErrno(removed.error);
-        });
+    return !LeasesIn(claimFd).empty();
   } catch (const KvError&) {
+    return true;
   }
 }
 
+// Removes a claim just emptied of its holder's lease (open at claimFd). Its
+// removal that fails is tried again through the file layer's retry rule
+// while the failure may pass: an empty claim left behind counts as a
+// taker's between its mkdir and its lease, and keeps everyone out for a
+// lease's time. What else stands in it once no lease does (a Mac's
+// .DS_Store) is kept, the claim moved aside whole. A failure that stays is
+// raised, naming the claim; a lease still in it (the server carrying out
+// our delete late, another taker's) keeps it.
+void RemoveReleasedClaim(const ClaimPlace& place, int claimFd) {
+  RetryFileOperation(
+      CurrentRetryPolicy().shortPauseMs,
+      [&] { return "The following folder could not be removed: \r\n" + place.shown; },
+      [&] {
+        posix::Result removed = posix::UnlinkAt(place.parentFd, place.name, true);
+        const auto inIt = [&] { return removed.error == ENOTEMPTY || removed.error == EEXIST; };
+        // A share's server may carry out the delete of the lease a moment
+        // after it answered: the claim is waited for as a deleted name is.
+        if (inIt())
+          PollUntil([&] {
+            removed = posix::UnlinkAt(place.parentFd, place.name, true);
+            return !inIt() || !LeaseLeftIn(claimFd);
+          });
+        if (inIt() && !LeaseLeftIn(claimFd)) {
+          RemoveEmptiedClaim(place, claimFd);
+          return;
+        }
+        if (removed.Ok() || removed.error == ENOENT || inIt()) return;
+        RaiseErrno(removed.error);
+      });
+}
+
+// The text of a release that could not be carried out whole.
+std::string ReleaseFailedText(const ClaimPlace& place, const std::string& reason) {
+  return "The following lock was let go, but could not be removed: \r\n" + place.shown + "\r\n\r\n" + reason +
+         "\r\n\r\nOther users may find it held until it has run out.";
+}
+
 // Lets go of the claim at place held in lockFile: the lease, then the claim
-// (rmdir: anything else in it keeps it, for its judge).
-void ReleaseClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
-  if (!lockFile.IsOpen()) return;
-  int error = 0;
-  const OpenFolder claim(OpenClaim(place.parentFd, place.name, error));
-  posix::FileStatus held, there;
-  const bool stillOurs = claim.fd >= 0 && posix::StatusOfDescriptor(lockFile.Handle(), held).Ok() &&
-                         posix::StatusAt(claim.fd, LeafOf(lockFile.Name()), false, there).Ok() &&
-                         held.device == there.device && held.inode == there.inode;
+// (rmdir: anything else in it is kept, the claim moved aside). The lease is
+// let go whatever happens; empty when all went, else what kept the claim
+// (a look or removal that failed), naming it.
+std::string ReleaseClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
+  if (!lockFile.IsOpen()) return {};
+  OpenFolder claim;
+  bool stillOurs = false;
+  try {
+    RetryFileOperation(
+        CurrentRetryPolicy().shortPauseMs,
+        [&] { return "Whether the following lock is still ours could not be found out: \r\n" + place.shown; },
+        [&] {
+          int error = 0;
+          claim.Reset(OpenClaim(place.parentFd, place.name, error));
+          stillOurs = false;
+          if (claim.fd < 0) {
+            // Nothing, a link or a file at its name: it leads elsewhere.
+            if (error == ENOENT || error == ELOOP || error == ENOTDIR) return;
+            RaiseErrno(error);
+          }
+          posix::FileStatus held, there;
+          if (const posix::Result looked = posix::StatusOfDescriptor(lockFile.Handle(), held); !looked.Ok())
+            RaiseErrno(looked.error);
+          if (const posix::Result looked = posix::StatusAt(claim.fd, LeafOf(lockFile.Name()), false, there);
+              !looked.Ok()) {
+            if (looked.error == ENOENT) return;
+            RaiseErrno(looked.error);
+          }
+          stillOurs = held.device == there.device && held.inode == there.inode;
+        });
+  } catch (const KvError& failure) {
+    // Closed all the same: it keeps nobody out of its own way in, and the
+    // others once it has run out; nothing is deleted that may not be ours.
+    LetGoLost(lockFile);
+    return ReleaseFailedText(place, failure.Message());
+  }
   if (!stillOurs) {
     // Its name leads elsewhere now: only let go of it.
     LetGoLost(lockFile);
-    return;
+    return {};
   }
   LetGoOfLease(claim.fd, lockFile);
   // Dated long past through the claim as opened, so that an empty claim a
@@ -607,7 +781,12 @@ void ReleaseClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
   // its lease but dead, and goes at its next judging. (A place that keeps
   // its own times leaves it to run out.)
   posix::SetModificationTimeOfDescriptor(claim.fd, kReleasedClaimSeconds, 0);
-  RemoveReleasedClaim(place);
+  try {
+    RemoveReleasedClaim(place, claim.fd);
+  } catch (const KvError& failure) {
+    return ReleaseFailedText(place, failure.Message());
+  }
+  return {};
 }
 
 // What a look through a held descriptor answers once the hold is shown
@@ -742,61 +921,77 @@ HolderLook DeleteLockFileUnlessHeldAt(int folderFd, const std::string& name, con
   return AskThroughRetries({folderFd, name, shownPath});
 }
 
-void ReleaseLockFile(FileVariable& lockFile) {
-  if (!lockFile.IsOpen()) return;
+std::string ReleaseLockFile(FileVariable& lockFile) {
+  if (!lockFile.IsOpen()) return {};
   const std::string claim = FolderOf(lockFile.Name());
   const posix::Result opened = posix::Open(FolderOf(claim), posix::kOpenPathOnly | posix::kOpenDirectory);
   if (!opened.Ok()) {
     LetGoLost(lockFile);
-    return;
+    if (LookTakesAsAbsent(ClassifyCallFailure(opened.error))) return {};
+    return ReleaseFailedText({-1, LeafOf(claim), claim}, posix::ErrorText(opened.error));
   }
   const OpenFolder parent(static_cast<int>(opened.value));
-  ReleaseClaimIn({parent.fd, LeafOf(claim), claim}, lockFile);
+  return ReleaseClaimIn({parent.fd, LeafOf(claim), claim}, lockFile);
 }
 
-void ReleaseLockFileAt(int folderFd, const std::string& name, FileVariable& lockFile) {
-  ReleaseClaimIn({folderFd, name, FolderOf(lockFile.Name())}, lockFile);
+std::string ReleaseLockFileAt(int folderFd, const std::string& name, FileVariable& lockFile) {
+  return ReleaseClaimIn({folderFd, name, FolderOf(lockFile.Name())}, lockFile);
 }
 
 void LetGoOfLockFileOnly(FileVariable& lockFile) {
   if (lockFile.IsOpen()) LetGoLost(lockFile);
 }
 
-void TakeSharedHoldOnce(const std::string& sharedPath, const std::string& exclusivePath,
-                        FileVariable& lease) {
+namespace {
+
+std::string InFolder(const std::string& shownFolder, const std::string& name) {
+  return shownFolder == "/" ? "/" + name : shownFolder + "/" + name;
+}
+
+// The folder of leases at shared, opened never through a link; what stands
+// there that is no such folder is told naming it and its owner.
+int OpenFolderOfLeases(const ClaimPlace& shared, unsigned ownerSeen) {
+  int error = 0;
+  const int fd = OpenClaim(shared.parentFd, shared.name, error);
+  if (fd >= 0) return fd;
+  if (error == ELOOP || error == ENOTDIR) RaiseNotALock(shared.shown, ownerSeen);
+  if (RefusedForRights(error)) RaiseClaimShut(shared.shown, ownerSeen, error);
+  RaiseErrno(error);
+}
+
+}  // namespace
+
+void TakeSharedHoldOnceAt(int folderFd, const std::string& shownFolder, const std::string& sharedName,
+                          const std::string& exclusiveName, FileVariable& lease) {
   if (lease.IsOpen()) LetGoLost(lease);
-  const OpenFolder parent(OpenFolderOfPath(sharedPath));
-  const ClaimPlace shared{parent.fd, LeafOf(sharedPath), sharedPath};
+  const ClaimPlace shared{folderFd, sharedName, InFolder(shownFolder, sharedName)};
+  unsigned ownerSeen = posix::EffectiveUserId();
   // The folder of leases, made by whoever comes first; an earlier version's
   // file at its name goes once nobody holds it.
   for (int round = 0;; ++round) {
-    const posix::Result made = posix::MakeDirectoryAt(parent.fd, shared.name, 0770);
+    const posix::Result made = posix::MakeDirectoryAt(folderFd, shared.name, 0770);
     if (made.Ok()) {
       int error = 0;
-      const OpenFolder leases(OpenClaim(parent.fd, shared.name, error));
+      const OpenFolder leases(OpenClaim(folderFd, shared.name, error));
       if (leases.fd >= 0) OpenClaimToTheGroup(leases.fd);
       break;
     }
     if (made.error != EEXIST) RaiseErrno(made.error);
     posix::FileStatus there;
-    if (const posix::Result looked = posix::FreshStatusAt(parent.fd, shared.name, false, there);
+    if (const posix::Result looked = posix::FreshStatusAt(folderFd, shared.name, false, there);
         !looked.Ok()) {
       if (looked.error == ENOENT && round < kTakeRounds) continue;
       RaiseErrno(looked.error);
     }
+    ownerSeen = there.owner;
     if (there.type == posix::FileType::Directory) break;
-    if (there.type != posix::FileType::Regular || there.size != 0) RaiseNotALock(sharedPath, there.owner);
+    if (there.type != posix::FileType::Regular || there.size != 0) RaiseNotALock(shared.shown, there.owner);
     if (EarlierLockFileHeld(shared) || round >= kTakeRounds) RaiseHeld();
   }
-  int error = 0;
-  const OpenFolder leases(OpenClaim(parent.fd, shared.name, error));
-  if (leases.fd < 0) {
-    if (error == ELOOP || error == ENOTDIR) RaiseNotALock(sharedPath, posix::EffectiveUserId());
-    RaiseErrno(error);
-  }
-  MakeLease(leases.fd, sharedPath, lease);
+  const OpenFolder leases(OpenFolderOfLeases(shared, ownerSeen));
+  MakeLease(leases.fd, shared.shown, lease);
   try {
-    if (JudgeClaim({parent.fd, LeafOf(exclusivePath), exclusivePath}) == ClaimState::Live) {
+    if (JudgeClaim({folderFd, exclusiveName, InFolder(shownFolder, exclusiveName)}) == ClaimState::Live) {
       LetGoOfLease(leases.fd, lease);
       RaiseHeld();
     }
@@ -804,6 +999,13 @@ void TakeSharedHoldOnce(const std::string& sharedPath, const std::string& exclus
     if (lease.IsOpen()) LetGoOfLease(leases.fd, lease);
     throw;
   }
+}
+
+void TakeSharedHoldOnce(const std::string& sharedPath, const std::string& exclusivePath,
+                        FileVariable& lease) {
+  if (lease.IsOpen()) LetGoLost(lease);
+  const OpenFolder parent(OpenFolderOfPath(sharedPath));
+  TakeSharedHoldOnceAt(parent.fd, FolderOf(sharedPath), LeafOf(sharedPath), LeafOf(exclusivePath), lease);
 }
 
 void ReleaseSharedHold(FileVariable& lease) {
@@ -818,26 +1020,37 @@ void ReleaseSharedHold(FileVariable& lease) {
   LetGoOfLease(leases.fd, lease);
 }
 
-HoldReach TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string& exclusivePath,
-                                FileVariable& lockFile) {
-  const OpenFolder parent(OpenFolderOfPath(exclusivePath));
-  const ClaimPlace exclusive{parent.fd, LeafOf(exclusivePath), exclusivePath};
+void ReleaseSharedHoldAt(int folderFd, const std::string& sharedName, FileVariable& lease) {
+  if (!lease.IsOpen()) return;
+  int error = 0;
+  const OpenFolder leases(OpenClaim(folderFd, sharedName, error));
+  if (leases.fd < 0) {
+    LetGoLost(lease);
+    return;
+  }
+  LetGoOfLease(leases.fd, lease);
+}
+
+HoldReach TakeExclusiveHoldOnceAt(int folderFd, const std::string& shownFolder, const std::string& sharedName,
+                                  const std::string& exclusiveName, FileVariable& lockFile) {
+  const ClaimPlace exclusive{folderFd, exclusiveName, InFolder(shownFolder, exclusiveName)};
   const HoldReach reach = TakeClaimIn(exclusive, lockFile);
   bool held = false;
   try {
-    const ClaimPlace shared{parent.fd, LeafOf(sharedPath), sharedPath};
+    const ClaimPlace shared{folderFd, sharedName, InFolder(shownFolder, sharedName)};
     posix::FileStatus there;
-    const posix::Result looked = posix::FreshStatusAt(parent.fd, shared.name, false, there);
+    const posix::Result looked = posix::FreshStatusAt(folderFd, shared.name, false, there);
     if (!looked.Ok() && looked.error != ENOENT) RaiseErrno(looked.error);
     if (looked.Ok() && there.type == posix::FileType::Regular && there.size == 0) {
       held = EarlierLockFileHeld(shared);
     } else if (looked.Ok() && there.type != posix::FileType::Directory) {
-      RaiseNotALock(sharedPath, there.owner);
+      RaiseNotALock(shared.shown, there.owner);
     } else if (looked.Ok()) {
       int error = 0;
-      const OpenFolder leases(OpenClaim(parent.fd, shared.name, error));
+      const OpenFolder leases(OpenClaim(folderFd, shared.name, error));
       if (leases.fd < 0) {
-        if (error == ELOOP || error == ENOTDIR) RaiseNotALock(sharedPath, there.owner);
+        if (error == ELOOP || error == ENOTDIR) RaiseNotALock(shared.shown, there.owner);
+        if (RefusedForRights(error)) RaiseClaimShut(shared.shown, there.owner, error);
         if (error != ENOENT) RaiseErrno(error);
       } else {
         for (const std::string& lease : LeasesIn(leases.fd)) {
@@ -862,22 +1075,31 @@ HoldReach TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string
   return reach;
 }
 
-bool SharedOrExclusiveHoldLive(const std::string& sharedPath, const std::string& exclusivePath) {
+HoldReach TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string& exclusivePath,
+                                FileVariable& lockFile) {
   const OpenFolder parent(OpenFolderOfPath(exclusivePath));
-  if (JudgeClaim({parent.fd, LeafOf(exclusivePath), exclusivePath}, false) == ClaimState::Live) return true;
-  const ClaimPlace shared{parent.fd, LeafOf(sharedPath), sharedPath};
+  return TakeExclusiveHoldOnceAt(parent.fd, FolderOf(exclusivePath), LeafOf(sharedPath),
+                                 LeafOf(exclusivePath), lockFile);
+}
+
+bool SharedOrExclusiveHoldLiveAt(int folderFd, const std::string& shownFolder, const std::string& sharedName,
+                                 const std::string& exclusiveName) {
+  if (JudgeClaim({folderFd, exclusiveName, InFolder(shownFolder, exclusiveName)}, false) == ClaimState::Live)
+    return true;
+  const ClaimPlace shared{folderFd, sharedName, InFolder(shownFolder, sharedName)};
   posix::FileStatus there;
-  if (const posix::Result looked = posix::FreshStatusAt(parent.fd, shared.name, false, there); !looked.Ok()) {
+  if (const posix::Result looked = posix::FreshStatusAt(folderFd, shared.name, false, there); !looked.Ok()) {
     if (looked.error == ENOENT) return false;
     RaiseErrno(looked.error);
   }
   if (there.type == posix::FileType::Regular && there.size == 0) return EarlierLockFileHeld(shared, false);
-  if (there.type != posix::FileType::Directory) RaiseNotALock(sharedPath, there.owner);
+  if (there.type != posix::FileType::Directory) RaiseNotALock(shared.shown, there.owner);
   int error = 0;
-  const OpenFolder leases(OpenClaim(parent.fd, shared.name, error));
+  const OpenFolder leases(OpenClaim(folderFd, shared.name, error));
   if (leases.fd < 0) {
     if (error == ENOENT) return false;
-    if (error == ELOOP || error == ENOTDIR) RaiseNotALock(sharedPath, there.owner);
+    if (error == ELOOP || error == ENOTDIR) RaiseNotALock(shared.shown, there.owner);
+    if (RefusedForRights(error)) RaiseClaimShut(shared.shown, there.owner, error);
     RaiseErrno(error);
   }
   for (const std::string& lease : LeasesIn(leases.fd)) {
@@ -885,6 +1107,12 @@ bool SharedOrExclusiveHoldLive(const std::string& sharedPath, const std::string&
     if (JudgeLease(shared, leases.fd, lease, m) == LeaseState::Live) return true;
   }
   return false;
+}
+
+bool SharedOrExclusiveHoldLive(const std::string& sharedPath, const std::string& exclusivePath) {
+  const OpenFolder parent(OpenFolderOfPath(exclusivePath));
+  return SharedOrExclusiveHoldLiveAt(parent.fd, FolderOf(exclusivePath), LeafOf(sharedPath),
+                                     LeafOf(exclusivePath));
 }
 
 HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile) {

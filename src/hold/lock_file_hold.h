@@ -107,7 +107,23 @@
 // when no byte-range lock holds it and it can be deleted, it is. One this
 // user may not open cannot be asked: its refusal is raised. Anything
 // else there (a link, a FIFO, a file with bytes) is told naming it and its
-// owner, never taken for a holder.
+// owner, never taken for a holder. A way in whose byte-range locks stay on
+// its own computer (a FUSE client) cannot see an earlier version's lock on
+// the serving computer's disk: from there such a file is held, never
+// deleted.
+//
+// A claim is judged by its leases alone (plain files of the lease's name).
+// Whatever else stands in it (a Mac's .DS_Store, an NFS client's .nfsXXXX, a
+// member's file, a link named like a lease) keeps nothing held: once its
+// leases are dead the claim is moved aside whole, beside its name as
+// "<name>.Kept-<mark>", what it held kept there for its owner, never
+// deleted. Where the place refuses the move, or this user may not look into
+// the claim, that is told naming it and its owner. What the hold's own
+// judges leave (a lease taken aside, a clock reading's file) is theirs to
+// delete. A take that fails after its mkdir removes its claim; a release
+// that cannot find out whether its lease is still its own lets it go and
+// tells so. The system's hold (system_in_use.h) is taken, tested and let go
+// of through the system folder as opened.
 #include <cstdint>
 #include <string>
 
@@ -172,13 +188,16 @@ HolderLook DeleteLockFileUnlessHeldAt(int folderFd, const std::string& name, con
 std::string HolderOfLockFile(const std::string& path);
 
 // Lets go of a claim taken by TakeLockFileOnce: its lease deleted while its
-// name still names it, then the claim. Nothing is deleted through a name that
-// no longer leads to ours.
-void ReleaseLockFile(FileVariable& lockFile);
+// name still names it, then the claim (what else stands in it is kept, the
+// claim moved aside whole). Nothing is deleted through a name that no longer
+// leads to ours. The lease is let go whatever happens; the answer is empty
+// when the claim went, else the text, naming it, of the look or removal
+// that failed and left it (for a caller that can tell it).
+std::string ReleaseLockFile(FileVariable& lockFile);
 
 // The same for a claim taken by TakeLockFileOnceAt, through the folder open
 // at folderFd.
-void ReleaseLockFileAt(int folderFd, const std::string& name, FileVariable& lockFile);
+std::string ReleaseLockFileAt(int folderFd, const std::string& name, FileVariable& lockFile);
 
 // Lets go of a hold whose claim's folder can no longer be reached as it was
 // opened (a link or nothing at a name on the way): its lease is forgotten by
@@ -192,20 +211,36 @@ void LetGoOfLockFileOnly(FileVariable& lockFile);
 // side holds it, another failure with its errno.
 void TakeSharedHoldOnce(const std::string& sharedPath, const std::string& exclusivePath, FileVariable& lease);
 
+// The same, in the folder open at folderFd (shownFolder: its path, for
+// messages), the folder of leases and the claim named in it: the hold goes
+// through the folder as opened, never where a link a member put at its name
+// leads.
+void TakeSharedHoldOnceAt(int folderFd, const std::string& shownFolder, const std::string& sharedName,
+                          const std::string& exclusiveName, FileVariable& lease);
+
 // Lets go of a lease taken by TakeSharedHoldOnce; the folder of leases stays.
 void ReleaseSharedHold(FileVariable& lease);
+// The same for a lease taken by TakeSharedHoldOnceAt, through its folder.
+void ReleaseSharedHoldAt(int folderFd, const std::string& sharedName, FileVariable& lease);
 
 // The exclusive side: the claim exclusivePath taken into lockFile, then
 // every lease in the folder sharedPath asked, the dead broken. Raises the
 // sharing violation (with nothing held) while a live lease is there.
 HoldReach TakeExclusiveHoldOnce(const std::string& sharedPath, const std::string& exclusivePath,
                                 FileVariable& lockFile);
+// The same in the folder open at folderFd; the claim is let go of with
+// ReleaseLockFileAt(folderFd, exclusiveName, lockFile).
+HoldReach TakeExclusiveHoldOnceAt(int folderFd, const std::string& shownFolder, const std::string& sharedName,
+                                  const std::string& exclusiveName, FileVariable& lockFile);
 
 // Whether anybody holds either side of a shared and exclusive pair: a live
 // lease in the folder sharedPath, or the live claim exclusivePath. Only
 // looked at: nothing is made, broken or deleted. A look that fails raises;
 // junk at either name raises KvNotAPlainFileError.
 bool SharedOrExclusiveHoldLive(const std::string& sharedPath, const std::string& exclusivePath);
+// The same in the folder open at folderFd.
+bool SharedOrExclusiveHoldLiveAt(int folderFd, const std::string& shownFolder, const std::string& sharedName,
+                                 const std::string& exclusiveName);
 
 // Whether the open descriptor's file is still the one the name names. A look
 // that fails raises.

@@ -41,6 +41,22 @@ std::string WhatStandsAtLockName(const std::string& path) {
   return KindOf(there.Status()) + ", owned by " + OwnerName(there.Status().owner);
 }
 
+namespace {
+
+constexpr char kWithoutTheMark[] =
+    "  While it runs without that mark, the setup program and the uninstaller cannot see that it runs, and "
+    "may change or remove the system under it.";
+
+}  // namespace
+
+std::string SystemHoldNotHadText(const std::string& systemFolder, const std::string& inTheWay) {
+  const std::string inUse = SystemInUseFilePath(systemFolder);
+  const std::string testClaim = inUse.substr(0, inUse.rfind('/') + 1) + kSystemInUseTestFileName;
+  if (inTheWay.find(testClaim) == std::string::npos) return SystemHoldNotHadText(systemFolder);
+  return "Kelvatro cannot mark its system in use: " + inTheWay + "\r\n\r\n" +
+         std::string(kWithoutTheMark + 2);
+}
+
 std::string SystemHoldNotHadText(const std::string& systemFolder) {
   const std::string path = SystemInUseFilePath(systemFolder);
   std::string what;
@@ -53,9 +69,7 @@ std::string SystemHoldNotHadText(const std::string& systemFolder) {
                                 ? "Kelvatro cannot make the file " + path + " that marks its system in use."
                                 : "Kelvatro cannot mark its system in use: where its file " + path +
                                       " belongs stands " + what + ".";
-  return cause +
-         "  While it runs without that mark, the setup program and the uninstaller cannot see that it "
-         "runs, and may change or remove the system under it." +
+  return cause + kWithoutTheMark +
          "  Ask its owner or the system's administrator to remove what stands there; Kelvatro then makes "
          "the file itself.";
 }

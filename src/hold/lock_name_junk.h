@@ -20,5 +20,11 @@ std::string WhatStandsAtLockName(const std::string& path);
 // what stands at the name and its owner, and what follows from running
 // without the hold. A look that fails is told with the look's error.
 std::string SystemHoldNotHadText(const std::string& systemFolder);
+// The same, given what the take met in its way (the text of the error that
+// names it and its owner, SystemInUseLock::InTheWay): where that is the
+// claim of setup and the uninstaller (InUseTest.Lck), it is told as it was
+// met, and nothing is said against the folder InUse.Lck, which holds every
+// running program's mark.
+std::string SystemHoldNotHadText(const std::string& systemFolder, const std::string& inTheWay);
 
 }  // namespace kv

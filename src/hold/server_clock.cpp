@@ -2,8 +2,10 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "files/let_go_file_delete.h"
+#include "hold/hold_timing.h"
 #include "platform/fresh_status.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_io.h"
@@ -42,6 +44,27 @@ std::int64_t LocalNowNanoseconds() {
                      error);
 }
 
+// The files of readings that a run killed between their making and their
+// deletion left in the folder, or whose delete the server refused: gone at
+// the next reading there, once older by the server's clock than any reading
+// under way can be. What cannot be deleted now stays for the next one; the
+// reading itself stands either way.
+void RemoveLeftReadings(int folderFd, const std::string& ours, std::int64_t serverNowNs) {
+  std::vector<posix::DirectoryEntry> entries;
+  if (!posix::ListDirectoryOfDescriptor(folderFd, entries).Ok()) return;
+  const std::int64_t leftAfterNs = static_cast<std::int64_t>(CurrentHoldTiming().leaseMs) * 1000000;
+  for (const posix::DirectoryEntry& entry : entries) {
+    if (entry.type != posix::FileType::Regular || entry.name == ours || !IsServerClockFileName(entry.name))
+      continue;
+    posix::FileStatus left;
+    if (!posix::FreshStatusAt(folderFd, entry.name, false, left).Ok() ||
+        left.type != posix::FileType::Regular)
+      continue;
+    if (serverNowNs - (left.modifiedSeconds * 1000000000 + left.modifiedNanoseconds) > leftAfterNs)
+      posix::UnlinkAt(folderFd, entry.name, false);
+  }
+}
+
 std::int64_t ReadServerNow(int folderFd, const std::string& shownFolder) {
   const std::string name = kClockPrefix + NewRandomMark().substr(0, 16) + kClockSuffix;
   const posix::Result opened = posix::OpenAt(folderFd, name,
@@ -64,7 +87,9 @@ std::int64_t ReadServerNow(int folderFd, const std::string& shownFolder) {
       folderFd, name,
       "The file made to read the time of the server could not be deleted: \r\n" + shownFolder + "/" + name);
   if (!done.Ok()) RaiseClockFailure(shownFolder, done.error);
-  return status.modifiedSeconds * 1000000000 + status.modifiedNanoseconds;
+  const std::int64_t now = status.modifiedSeconds * 1000000000 + status.modifiedNanoseconds;
+  RemoveLeftReadings(folderFd, name, now);
+  return now;
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace kv {
 // Nanoseconds since the epoch by the clock of the place that holds the
 // folder open at folderFd (shownFolder: its path, for messages). fresh: read
 // anew, never from the kept difference. Raises KvInOutError naming the
-// folder, its errno kept for the caller's retry rule.
+// folder, its errno kept for the caller's retry rule. A reading's file that
+// a killed run left there is deleted by a later reading in the folder.
 std::int64_t ServerNowNanoseconds(int folderFd, const std::string& shownFolder, bool fresh);
 
 // Whether name is a file ServerNowNanoseconds makes (and deletes at once):

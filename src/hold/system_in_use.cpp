@@ -25,6 +25,22 @@ std::string TestFilePath(const std::string& systemFolder) {
   return SystemFile(systemFolder, kSystemInUseTestFileName);
 }
 
+std::string ShownFolder(const std::string& systemFolder) {
+  const std::string inUse = SystemInUseFilePath(systemFolder);
+  const std::size_t slash = inUse.rfind('/');
+  return slash == 0 ? "/" : inUse.substr(0, slash);
+}
+
+// The system folder opened once, never through a link at its own name,
+// for its whole hold, its in-use test included. Raises naming the folder.
+std::unique_ptr<OpenedFolder> OpenSystemFolderOnce(const std::string& systemFolder) {
+  auto opened = std::make_unique<OpenedFolder>(ShownFolder(systemFolder));
+  if (!opened->Opened())
+    throw KvInOutError("The folder " + opened->Path() + " could not be opened: " + opened->WhyNotOpened(),
+                       opened->OpenError());
+  return opened;
+}
+
 }  // namespace
 
 std::string SystemInUseFilePath(const std::string& systemFolder) {
@@ -57,9 +73,21 @@ SystemInUseLock::~SystemInUseLock() { Release(); }
 
 bool SystemInUseLock::Held() const { return lease_.IsOpen() || testLock_.IsOpen(); }
 
+int SystemInUseLock::OpenOwnFolder(const std::string& systemFolder) {
+  ownFolder_ = OpenSystemFolderOnce(systemFolder);
+  return ownFolder_->Descriptor();
+}
+
 void SystemInUseLock::TakeShared(const std::string& systemFolder) {
   Release();
-  TakeSharedHoldOnce(SystemInUseFilePath(systemFolder), TestFilePath(systemFolder), lease_);
+  folderFd_ = OpenOwnFolder(systemFolder);
+  try {
+    TakeSharedHoldOnceAt(folderFd_, ShownFolder(systemFolder), kSystemInUseFileName, kSystemInUseTestFileName,
+                         lease_);
+  } catch (const KvError&) {
+    Release();
+    throw;
+  }
   folder_ = systemFolder;
   shared_ = true;
   try {
@@ -80,9 +108,15 @@ bool SystemInUseLock::HoldShared(const std::string& systemFolder) {
 }
 
 TProgramHold SystemInUseLock::HoldSharedForProgram(const std::string& systemFolder) {
+  inTheWay_.clear();
   try {
     RetryWhileFailureCanPass(&RetryPolicy::probePauseMs, [&] { TakeShared(systemFolder); });
     return TProgramHold::Held;
+  } catch (const KvNotAPlainFileError& error) {
+    inTheWay_ = error.Message();
+    folder_ = systemFolder;
+    shared_ = true;
+    return TProgramHold::CannotBeHad;
   } catch (const KvError& error) {
     // Remembered, so that RenewIfLost tries again.
     folder_ = systemFolder;
@@ -109,7 +143,22 @@ bool SystemInUseLock::RenewIfLost() {
 
 void SystemInUseLock::TakeExclusive(const std::string& systemFolder) {
   Release();
-  reach_ = TakeExclusiveHoldOnce(SystemInUseFilePath(systemFolder), TestFilePath(systemFolder), testLock_);
+  folderFd_ = OpenOwnFolder(systemFolder);
+  TakeExclusiveIn(folderFd_, systemFolder);
+}
+
+void SystemInUseLock::TakeExclusiveIn(int folderFd, const std::string& systemFolder) {
+  if (folderFd != folderFd_) {
+    Release();
+    folderFd_ = folderFd;
+  }
+  try {
+    reach_ = TakeExclusiveHoldOnceAt(folderFd, ShownFolder(systemFolder), kSystemInUseFileName,
+                                     kSystemInUseTestFileName, testLock_);
+  } catch (const KvError&) {
+    Release();
+    throw;
+  }
   folder_ = systemFolder;
   shared_ = false;
 }
@@ -124,8 +173,16 @@ bool SystemInUseLock::HoldExclusive(const std::string& systemFolder) {
 }
 
 void SystemInUseLock::Release() {
-  ReleaseSharedHold(lease_);
-  ReleaseLockFile(testLock_);
+  if (folderFd_ >= 0) {
+    ReleaseSharedHoldAt(folderFd_, kSystemInUseFileName, lease_);
+    // A claim left where the place did not let it go runs out for the
+    // others; a release in a destructor has nobody to tell it to.
+    (void)ReleaseLockFileAt(folderFd_, kSystemInUseTestFileName, testLock_);
+  }
+  LetGoOfLockFileOnly(lease_);
+  LetGoOfLockFileOnly(testLock_);
+  ownFolder_.reset();
+  folderFd_ = -1;
   shared_ = false;
   sharedMark_ = {};
 }
@@ -146,7 +203,9 @@ TSystemUse FindSystemUse(const std::string& systemFolder) {
         },
         [&] {
           try {
-            inUse = SharedOrExclusiveHoldLive(path, TestFilePath(systemFolder));
+            const std::unique_ptr<OpenedFolder> folder = OpenSystemFolderOnce(systemFolder);
+            inUse = SharedOrExclusiveHoldLiveAt(folder->Descriptor(), ShownFolder(systemFolder),
+                                                kSystemInUseFileName, kSystemInUseTestFileName);
           } catch (const KvError& error) {
             lastError = error.ErrorCode();
             throw;

@@ -14,9 +14,11 @@
 // again now and then. A running program whose lease was lost (a dropped
 // connection, a lease broken while the machine slept) takes a new one at
 // its next look (RenewIfLost).
+#include <memory>
 #include <string>
 
 #include "files/file_variable.h"
+#include "files/opened_folder.h"
 #include "hold/lock_file_hold.h"
 
 namespace kv {
@@ -68,20 +70,32 @@ class SystemInUseLock {
   // The same, raising: the sharing violation while anybody holds it, any
   // other failure with its errno, junk at a name naming it and its owner.
   void TakeExclusive(const std::string& systemFolder);
+  // The same in the system folder open at folderFd (a run that holds it so
+  // for its own mark), which the caller keeps open while this hold lasts:
+  // taken, asked and let go of there, never where a name leads now.
+  void TakeExclusiveIn(int folderFd, const std::string& systemFolder);
   bool Held() const;
+  // What the last HoldSharedForProgram that could not be had met in its
+  // way, as told naming it and its owner; empty for any other failure.
+  const std::string& InTheWay() const { return inTheWay_; }
   // How far the last hold taken reaches (lock_file_hold.h).
   HoldReach Reach() const { return reach_; }
   void Release();
 
  private:
   void TakeShared(const std::string& systemFolder);
+  // The system folder opened for a hold of this lock's own.
+  int OpenOwnFolder(const std::string& systemFolder);
 
+  std::unique_ptr<OpenedFolder> ownFolder_;
+  int folderFd_ = -1;  // the system folder as opened, while a hold is had in it
   FileVariable lease_{FileKind::Untyped};
   FileVariable testLock_{FileKind::Untyped};
   std::string folder_;
   bool shared_ = false;
   HoldReach reach_ = HoldReach::EveryComputer;
   HeldLockFileMark sharedMark_;  // of the lease, while held
+  std::string inTheWay_;
 };
 
 // What a program tells when the claim InUseTest.Lck of the system in

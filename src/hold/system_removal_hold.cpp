@@ -63,7 +63,8 @@ SystemWorkHold::Take SystemWorkHold::TakeOnce(const std::string& systemFolder) {
     throw;
   }
   try {
-    system_.TakeExclusive(systemFolder);
+    // Its in-use test goes through the folder its mark was taken in.
+    system_.TakeExclusiveIn(folder_->Descriptor(), systemFolder);
   } catch (const KvError& error) {
     ReleaseLockFileAt(folder_->Descriptor(), markName_, mark_);
     if (error.ErrorCode() == SharingViolationError()) return Take::InUse;

@@ -38,6 +38,7 @@
 #include "platform/fresh_status.h"
 #include "shared/kv_error.h"
 #include "support/hold_taker_process.h"
+#include "support/lock_holder_process.h"
 #include "support/required_tools.h"
 #include "support/shop_share_suite.h"
 #include "support/short_hold_timing.h"
@@ -400,6 +401,29 @@ TEST_F(HoldOnAShopsShare, AfterADroppedConnectionAHoldStandsOnlyWhereOthersSeeIt
   EXPECT_EQ(program.Ask(), "stands");
   EXPECT_EQ(FindSystemUse(There()), TSystemUse::InUse);
   ReleaseLockFile(theirs);
+}
+
+// An earlier version's lock file held on the serving computer's disk: its
+// lock is a byte-range lock there, which no client of the share sees, and
+// the server lets a client delete the file all the same. From a
+// workstation it is held and stays; the serving computer's own folder sees
+// the lock, and once it is let go, takes the job there.
+TEST_F(HoldOnAShopsShare, AnEarlierVersionsLockHeldOnTheServingFolderIsNeverTakenFromAWorkstation) {
+  const std::string name = "Job_0009.Lck";
+  std::ofstream(OnServer() + "/" + name).close();
+  FileVariable mine;
+  {
+    LockHolderProcess earlier(OnServer() + "/" + name, "18");
+    for (const std::string& way : Ways()) {
+      SCOPED_TRACE(way);
+      EXPECT_FALSE(TakesLockFile(way + "/" + name, mine)) << "taken from under the earlier version";
+      EXPECT_TRUE(LockFileHolder(way + "/" + name).Held());
+      EXPECT_TRUE(OnServerExists(name)) << "deleted from under the earlier version";
+    }
+  }
+  ASSERT_TRUE(TakesLockFile(OnServer() + "/" + name, mine));
+  ReleaseLockFile(mine);
+  EXPECT_FALSE(OnServerExists(name));
 }
 
 // The system in use between computers: a program on one keeps the other's

@@ -4,12 +4,16 @@
 // an SMB share is in lock_file_hold_on_share_test.cpp.
 #include "hold/lock_file_hold.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QStringList>
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -24,9 +28,12 @@
 #include "platform/posix_io.h"
 #include "shared/kv_error.h"
 #include "support/bindfs_mount.h"
+#include "support/descriptor_limit.h"
 #include "support/fake_sleeper.h"
 #include "support/hold_taker_process.h"
+#include "support/open_descriptors.h"
 #include "support/required_tools.h"
+#include "support/run_as_nobody.h"
 #include "support/temp_folder.h"
 
 namespace kv::test {
@@ -40,6 +47,21 @@ bool Exists(const std::string& path) {
 bool IsFolder(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The names in folder that begin with prefix.
+std::vector<std::string> NamesStartingWith(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) names.push_back(entry.path().filename());
+  return names;
+}
+
+// Sets the time of path (a link itself, not where it leads) secondsAgo
+// back, as that long a wait would leave it.
+void DateBack(const std::string& path, int secondsAgo) {
+  const timespec then[2] = {{std::time(nullptr) - secondsAgo, 0}, {std::time(nullptr) - secondsAgo, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), then, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 // A folder and a bindfs view of it: the two ways in of one computer.
@@ -461,6 +483,217 @@ TEST(LockFileHold, AFailedCallWhileAHoldIsAskedOrRenewedLosesNoHold) {
     ReleaseLockFile(mine);
     EXPECT_FALSE(Exists(ways.Local("Job_0001.Lck")));
   }
+}
+
+// A claim is judged by its leases alone. What else lands in it (a Mac's
+// file manager's .DS_Store, an NFS client's .nfsXXXX, a member's folder, a
+// link named like a lease) keeps nothing held: while its holder lives the
+// claim is held and nothing is moved; once the holder is gone the claim is
+// moved aside whole, what it held kept there, and the job is taken. A link
+// is never followed.
+TEST(LockFileHold, ADeadClaimIsJudgedByItsLeasesAloneAndWhatElseItHeldIsKeptAside) {
+  TempFolder elsewhere;
+  const std::string target = elsewhere / "Kept.Txt";
+  WriteFileBytes(target, "kept");
+  struct Planted {
+    const char* what;
+    const char* name;
+    std::function<void(const std::string&)> make;
+  };
+  const std::vector<Planted> planted = {
+      {"a Mac's .DS_Store", ".DS_Store", [](const std::string& at) { WriteFileBytes(at, "Bud1"); }},
+      {"an NFS client's file", ".nfs000000000012abcd00000001",
+       [](const std::string& at) { WriteFileBytes(at, "unlinked but open"); }},
+      {"a member's folder", "notes",
+       [](const std::string& at) {
+         std::filesystem::create_directory(at);
+         WriteFileBytes(at + "/todo.txt", "todo");
+       }},
+      {"a link named like a lease", "H.0123456789abcdef.0123456789abcdef.member",
+       [&](const std::string& at) { ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0); }},
+  };
+  for (const Planted& item : planted) {
+    SCOPED_TRACE(item.what);
+    FakeSleeper sleeper;
+    TempFolder place;
+    const std::string claim = place / "Job_0001.Lck";
+    FileVariable mine;
+    {
+      HoldTakerProcess holder("lock", claim);
+      ASSERT_TRUE(holder.Holds()) << holder.FirstLine();
+      item.make(claim + "/" + item.name);
+      EXPECT_FALSE(TakesLockFile(claim, mine));
+      EXPECT_TRUE(NamesStartingWith(place.Path(), "Job_0001.Lck.").empty()) << "a live claim was moved";
+      EXPECT_EQ(holder.Ask(), "stands");
+      holder.Kill();
+    }
+    ASSERT_TRUE(TakesLockFile(claim, mine)) << "held for good by what it held";
+    const std::vector<std::string> kept = NamesStartingWith(place.Path(), "Job_0001.Lck.Kept-");
+    ASSERT_EQ(kept.size(), 1u);
+    const std::string keptAt = place / kept[0];
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(keptAt + "/" + item.name)))
+        << "what the claim held was not kept";
+    ReleaseLockFile(mine);
+    EXPECT_FALSE(Exists(claim));
+    EXPECT_EQ(ReadFileBytes(target), "kept");
+  }
+}
+
+// A member's file that lands in a claim while it is held (a file manager
+// browsing it) does not keep the claim once its holder lets go: the release
+// moves it aside with what it holds, and the name is free at once.
+TEST(LockFileHold, AReleaseKeepsWhatAMemberPutInTheClaimAsideAndLeavesTheNameFree) {
+  FakeSleeper sleeper;
+  TempFolder place;
+  const std::string claim = place / "Job_0001.Lck";
+  FileVariable mine;
+  ASSERT_TRUE(TakesLockFile(claim, mine));
+  WriteFileBytes(claim + "/.DS_Store", "Bud1");
+  EXPECT_EQ(ReleaseLockFile(mine), "");
+  EXPECT_FALSE(Exists(claim));
+  const std::vector<std::string> kept = NamesStartingWith(place.Path(), "Job_0001.Lck.Kept-");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(ReadFileBytes(place / kept[0] + "/.DS_Store"), "Bud1");
+  EXPECT_EQ(HoldTakerProcess("lock", claim).FirstLine(), "held every-computer");
+}
+
+// A dead claim holding a member's file that the place will not let be moved
+// aside, and a member's claim folder this user may not look into, are told
+// naming the claim and its owner: never held for good without a word, never
+// a bare system error, and nothing of them deleted.
+TEST(LockFileHold, AClaimThatCannotBeMovedOrLookedIntoIsToldNamingItAndItsOwner) {
+  {
+    SCOPED_TRACE("the move refused");
+    FakeSleeper sleeper;
+    TempFolder place;
+    const std::string claim = place / "Job_0001.Lck";
+    HoldTakerProcess("lock", claim).Kill();
+    WriteFileBytes(claim + "/.DS_Store", "Bud1");
+    std::string told;
+    {
+      posix::FaultInjector faults;
+      faults.Fail(posix::Call::Rename, EACCES, 1 << 20, 0, "Job_0001.Lck");
+      try {
+        (void)LockFileHolder(claim);
+        ADD_FAILURE() << "answered";
+      } catch (const KvNotAPlainFileError& error) {
+        told = error.Message();
+      }
+    }
+    EXPECT_NE(told.find(claim), std::string::npos) << told;
+    EXPECT_NE(told.find("It belongs to root"), std::string::npos) << told;
+    EXPECT_EQ(told.find("Exception occurred"), std::string::npos) << told;
+    EXPECT_EQ(ReadFileBytes(claim + "/.DS_Store"), "Bud1");
+  }
+  {
+    SCOPED_TRACE("a member's private claim folder");
+    if (const std::string why = ProgramAsNobody::Unavailable(); !why.empty())
+      KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+    TempFolder place;
+    ASSERT_EQ(::chmod(place.Path().c_str(), 0777), 0);
+    const std::string claim = place / "Job_0002.Lck";
+    ASSERT_EQ(::mkdir(claim.c_str(), 0700), 0);
+    WriteFileBytes(claim + "/private.txt", "the member's");
+    ProgramAsNobody taker(KV_TEST_HELPERS_DIR "/kv_hold_taker", {"lock", QString::fromStdString(claim)});
+    taker.ExpectEndedCleanly();
+    const std::string told = taker.Process().readAllStandardOutput().toStdString();
+    EXPECT_EQ(told.rfind("failed: ", 0), 0u) << told;
+    EXPECT_NE(told.find(claim), std::string::npos) << told;
+    EXPECT_NE(told.find("It is a folder of root's"), std::string::npos) << told;
+    EXPECT_EQ(told.find("Exception occurred"), std::string::npos) << told;
+    EXPECT_EQ(ReadFileBytes(claim + "/private.txt"), "the member's");
+  }
+}
+
+// A take whose claim is made but whose next step fails (no descriptor left
+// for the claim, or for its lease) removes the claim it made, so that the
+// next opening is not kept out by an empty claim, and tells its reason.
+TEST(LockFileHold, ATakeThatFailsAfterItsMkdirRemovesItsClaimAndTellsWhy) {
+  for (const int spare : {0, 1}) {
+    SCOPED_TRACE(spare == 0 ? "the claim not opened" : "the lease not made");
+    FakeSleeper sleeper;
+    TempFolder place;
+    const OpenedFolder folder(place.Path());
+    ASSERT_TRUE(folder.Opened());
+    const std::string claim = place / "Job_0001.Lck";
+    FileVariable mine;
+    std::string told;
+    int code = 0;
+    {
+      // Every descriptor the limit allows is in use but spare, as a long
+      // run that opened many files may leave it.
+      int highest = 0;
+      for (const std::string& number : OpenDescriptors()) highest = std::max(highest, std::stoi(number));
+      const DescriptorLimit limit(static_cast<rlim_t>(highest + 2));
+      std::vector<int> filled;
+      for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) filled.push_back(fd);
+      ASSERT_EQ(errno, EMFILE);
+      for (int freed = 0; freed < spare && !filled.empty(); ++freed) {
+        ::close(filled.back());
+        filled.pop_back();
+      }
+      try {
+        TakeLockFileOnceAt(folder.Descriptor(), "Job_0001.Lck", claim, mine);
+        ADD_FAILURE() << "taken";
+      } catch (const KvError& error) {
+        told = error.Message();
+        code = error.ErrorCode();
+      }
+      for (const int fd : filled) ::close(fd);
+    }
+    EXPECT_EQ(code, EMFILE) << told;
+    EXPECT_NE(told.find(posix::ErrorText(EMFILE)), std::string::npos) << told;
+    EXPECT_FALSE(Exists(claim)) << "the claim of the take that failed stayed";
+    EXPECT_FALSE(mine.IsOpen());
+    EXPECT_EQ(HoldTakerProcess("lock", claim).FirstLine(), "held every-computer");
+  }
+}
+
+// A release that cannot find out whether its lease is still its own lets
+// it go and says so, naming the claim; nothing is deleted, and the same way
+// in finds the claim dead at once.
+TEST(LockFileHold, AReleaseWhoseLookFailsLetsGoAndSaysSo) {
+  FakeSleeper sleeper;
+  TempFolder place;
+  const std::string claim = place / "Job_0001.Lck";
+  FileVariable mine;
+  ASSERT_TRUE(TakesLockFile(claim, mine));
+  std::string told;
+  {
+    posix::FaultInjector faults;
+    faults.Fail(posix::Call::Open, EACCES, 1 << 20, 0, "Job_0001.Lck");
+    told = ReleaseLockFile(mine);
+  }
+  EXPECT_NE(told.find(claim), std::string::npos) << told;
+  EXPECT_NE(told.find(posix::ErrorText(EACCES)), std::string::npos) << told;
+  EXPECT_FALSE(mine.IsOpen());
+  EXPECT_TRUE(IsFolder(claim)) << "removed without knowing it was ours";
+  EXPECT_TRUE(LockFileHolder(claim).NotHeld());
+}
+
+// The server's time is read with a file of its own making; a judge killed
+// between making and deleting one leaves it in the user's folder, and the
+// next reading there removes it once it is older than any reading under
+// way. A reading's file younger than that is left alone.
+TEST(LockFileHold, AClockReadingsFileAKilledJudgeLeftIsRemovedByTheNextLook) {
+  FakeSleeper sleeper;
+  TempFolder place;
+  const std::string claim = place / "Job_0001.Lck";
+  ASSERT_EQ(::mkdir(claim.c_str(), 0770), 0);
+  // Another way in's lease, long run out: judged by the server's time.
+  const std::string lease = claim + "/H.0123456789abcdef.0123456789abcdef.member";
+  WriteFileBytes(lease, "dead");
+  DateBack(lease, 3600);
+  HoldTakerProcess killed("lock", claim, "unlink", 0);
+  EXPECT_EQ(killed.FirstLine(), "");
+  const std::vector<std::string> left = NamesStartingWith(place.Path(), ".~Clock");
+  ASSERT_EQ(left.size(), 1u) << "the judge was not killed amid its reading";
+  const std::string young = place / ".~Clock0123456789abcdef.Tmp";
+  WriteFileBytes(young, "");
+  DateBack(place / left[0], 3600);
+  EXPECT_TRUE(LockFileHolder(claim).NotHeld());
+  EXPECT_FALSE(Exists(place / left[0])) << "the killed judge's file stayed";
+  EXPECT_TRUE(Exists(young)) << "a reading that may be under way was deleted";
 }
 
 }  // namespace

@@ -180,5 +180,26 @@ TEST_F(ProgramSystemHoldOfAMember, AMembersFolderOfLeasesOrFreeEarlierLockFileIs
   }
 }
 
+// A member's folder this user may not look into at InUseTest.Lck, the claim
+// of setup and the uninstaller: the program names it and its owner, and
+// says nothing against InUse.Lck, which holds every running program's
+// mark; the folder of leases and the member's folder stay as they were.
+TEST_F(ProgramSystemHoldOfAMember, AMembersPrivateFolderAtTheTestClaimIsToldByItsOwnNameAndOwner) {
+  const std::string testClaim = System() + "/" + kSystemInUseTestFileName;
+  ASSERT_EQ(::mkdir(testClaim.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(testClaim.c_str(), ShopUsers::IdOf(users_->Second()), users_->GroupId()), 0);
+  ASSERT_EQ(::chmod(testClaim.c_str(), 0700), 0);
+  std::vector<std::string> told = Start();
+  ASSERT_EQ(told.size(), 2u) << testing::PrintToString(told);
+  EXPECT_NE(told[0].find(testClaim), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("It is a folder of " + users_->Second() + "'s"), std::string::npos) << told[0];
+  EXPECT_EQ(told[0].find("where its file " + InUse()), std::string::npos) << told[0];
+  EXPECT_EQ(told[0].find("Exception occurred"), std::string::npos) << told[0];
+  EXPECT_EQ(told[1], "runs");
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(InUse())));
+  EXPECT_TRUE(fs::is_empty(InUse())) << "the program's lease stayed";
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(testClaim)));
+}
+
 }  // namespace
 }  // namespace kv::test

@@ -46,7 +46,7 @@ bool HoldSystemWhileRunning(std::unique_ptr<SystemInUseLock>& hold, const std::s
       case TProgramHold::CannotBeHad:
         // The program runs, as it may on a folder it cannot mark; the user
         // knows why setup and the uninstaller will not see it.
-        ShowWarningMessage(SystemHoldNotHadText(systemFolder));
+        ShowWarningMessage(SystemHoldNotHadText(systemFolder, hold->InTheWay()));
         break;
     }
   }
