@@ -131,8 +131,10 @@ bool SystemInUseLock::RenewIfLost() {
   try {
     if (HeldLockFileStands(lease_, sharedMark_)) return true;
   } catch (const KvError&) {
-    // Whether it stands cannot be found out now: taken anew below, which
-    // tells the same.
+    // Whether it stands cannot be found out now (a passing failure of the
+    // place): the lease is kept, and asked again at the next look. Taking
+    // it anew would let go of a lease that may well stand.
+    return Held();
   }
   const std::string folder = folder_;
   const bool taken = HoldShared(folder);
