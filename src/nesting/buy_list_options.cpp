@@ -1,9 +1,13 @@
 #include "nesting/buy_list_options.h"
 
+#include <cerrno>
+
 #include "nesting/job_and_default_files.h"
 #include "shared/file_folder_ops.h"
 #include "shared/file_variable.h"
 #include "shared/kv_error.h"
+#include "shared/read_in_system_folder.h"
+#include "shared/retry_loop.h"
 #include "shared/retrying_file_ops.h"
 #include "shared/share_locks.h"
 #include "shared/string_routines.h"
@@ -59,10 +63,18 @@ BuyListOptionsSource ReadBuyListIndicators(const std::string& dataRoot, int fold
   }
   indicators = AllBuyListOptionsSet();
   const std::string defaultPath = DefaultBuyListOptionsFileName(dataRoot);
-  if (FileExists(defaultPath).Absent()) return BuyListOptionsSource::BuiltIn;
   FileVariable file;
   std::string reason;
-  if (!OpenDefaultFileForReading(defaultPath, file, reason)) {
+  bool looked = false;
+  try {
+    if (ReadInSystemFolder(defaultPath,
+                           [](const std::string& through) { return FileExists(through).Absent(); }))
+      return BuyListOptionsSource::BuiltIn;
+    looked = true;
+  } catch (const KvError& e) {
+    reason = e.ErrorCode() == ELOOP ? e.Message() : FailureReason(e);
+  }
+  if (!looked || !OpenDefaultFileForReading(defaultPath, file, reason)) {
     if (unreadableReason) *unreadableReason = reason;
     return BuyListOptionsSource::DefaultUnreadable;
   }
