@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "files/call_failure.h"
+#include "files/link_at_file_name.h"
 #include "files/retry_loop.h"
 #include "files/retry_policy.h"
 #include "files/retrying_file_ops.h"
@@ -33,6 +34,15 @@ NameLook LookUp(const std::string& shownName, const std::function<posix::Result(
   return answer;
 }
 
+// A look that was to follow links and found one is a link at a file's name
+// in a folder held open (posix::LiesBelowPathThroughDescriptor), which is
+// never followed: neither present nor absent, it is refused, naming its owner.
+NameLook RefusingLinkFollowed(const std::string& name, bool followLinks, const NameLook& look) {
+  if (followLinks && look.Status().type == posix::FileType::Link)
+    throw KvInOutError(LinkAtFileNameText(name, look.Status()), ELOOP);
+  return look;
+}
+
 }  // namespace
 
 bool PollUntil(const std::function<bool()>& condition) {
@@ -46,16 +56,20 @@ bool PollUntil(const std::function<bool()>& condition) {
 }
 
 NameLook LookUpName(const std::string& name, bool followLinks) {
-  return LookUp(name, [&](posix::FileStatus& s) { return posix::Status(name, followLinks, s); });
+  return RefusingLinkFollowed(name, followLinks, LookUp(name, [&](posix::FileStatus& s) {
+                                return posix::Status(name, followLinks, s);
+                              }));
 }
 
 NameLook LookUpNameOnce(const std::string& name, bool followLinks) {
+  NameLook look = NameLook::NotFound();
   try {
-    return LookOnce([&](posix::FileStatus& s) { return posix::Status(name, followLinks, s); });
+    look = LookOnce([&](posix::FileStatus& s) { return posix::Status(name, followLinks, s); });
   } catch (KvError& e) {
     e.SetMessage(AppendExceptionDetails(FileLookFailedText(name)));
     throw;
   }
+  return RefusingLinkFollowed(name, followLinks, look);
 }
 
 NameLook LookUpNameOnceAt(int folderFd, const std::string& name, const std::string& shownName) {

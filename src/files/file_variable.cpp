@@ -8,6 +8,7 @@
 #include "files/call_failure.h"
 #include "files/file_in_opened_folder.h"
 #include "files/file_polling.h"
+#include "files/link_at_file_name.h"
 #include "files/replacing_rename.h"
 #include "files/share_mode.h"
 #include "platform/fresh_status.h"
@@ -76,6 +77,18 @@ struct OpenPlace {
   }
   NameLook LookOnce(const std::string& path) const {
     return folderFd < 0 ? LookUpNameOnce(path, true) : LookUpNameOnceAt(folderFd, name, path);
+  }
+  // Raises the open's failure: a link at the name, which the open did not
+  // follow, is told with its owner.
+  [[noreturn]] void RaiseOpenFailure(const std::string& path, int error) const {
+    if (error == ELOOP) {
+      posix::FileStatus status;
+      const bool looked = folderFd < 0 ? posix::Status(path, false, status).Ok()
+                                       : posix::StatusAt(folderFd, name, false, status).Ok();
+      if (looked && status.type == posix::FileType::Link)
+        throw KvInOutError(LinkAtFileNameText(path, status), ELOOP);
+    }
+    RaiseError(error);
   }
 };
 
@@ -215,7 +228,7 @@ void FileVariableAccess::Open(FileVariable& f, FileAccess access, FileSharing sh
   if (create) flags |= posix::kOpenCreate;
   if (mustBeNew) flags |= posix::kOpenExclusive;
   posix::Result opened = place.Open(f.name_, flags);
-  if (!opened.Ok()) RaiseError(opened.error);
+  if (!opened.Ok()) place.RaiseOpenFailure(f.name_, opened.error);
   const int fd = static_cast<int>(opened.value);
   // A file this open created and then gave up on goes again, so a retried
   // create leaves no empty file behind; but only once this open holds it
@@ -330,6 +343,20 @@ void Rewrite(FileVariable& file, std::uint32_t recordSize) {
   FileVariableAccess::RequireRecords(file);
   FileVariableAccess::Open(file, FileAccess::ReadWrite, SharingOfOpenMode(OpenMode()), true, false, true,
                            recordSize, FileState::InOut);
+}
+
+void RewriteNew(FileVariable& file, std::uint32_t recordSize) {
+  FileVariableAccess::RequireRecords(file);
+  try {
+    FileVariableAccess::Open(file, FileAccess::ReadWrite, SharingOfOpenMode(OpenMode()), true, true, false,
+                             recordSize, FileState::InOut);
+  } catch (const KvError& e) {
+    if (e.ErrorCode() != EEXIST) throw;
+    posix::FileStatus status;
+    if (posix::Status(file.Name(), false, status).Ok() && status.type == posix::FileType::Link)
+      throw KvInOutError(LinkAtFileNameText(file.Name(), status), ELOOP);
+    throw;
+  }
 }
 
 void ResetText(FileVariable& file) {

@@ -102,6 +102,9 @@ void ShowOpenFileAs(FileVariable& file, const std::string& name);
 // reading and writing, with the sharing part of the open mode.
 void Reset(FileVariable& file, std::uint32_t recordSize = 128);
 void Rewrite(FileVariable& file, std::uint32_t recordSize = 128);
+// Rewrite of a file the run makes anew: nothing may stand at its name yet
+// (EEXIST), and a link there is told as one, with its owner (ELOOP).
+void RewriteNew(FileVariable& file, std::uint32_t recordSize = 128);
 // Text files ignore the open mode: others may read but not write.
 void ResetText(FileVariable& file);    // existing file, reading
 void RewriteText(FileVariable& file);  // created or emptied, writing

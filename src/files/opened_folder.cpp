@@ -197,6 +197,7 @@ bool OpenedFolder::IsAtItsName() const {
 }
 
 void OpenedFolder::StopUnlessAtItsName() const {
+  if (fd_ < 0) RaiseNotOpened();
   if (IsAtItsName()) return;
   std::string text = "The folder " + path_ +
                      " is no longer the one this run opened: another user has moved it away or put something "
@@ -209,6 +210,29 @@ void OpenedFolder::StopUnlessAtItsName() const {
     text += "  Where it lies now cannot be told here.";
   else if (now != path_)
     text += "  It now lies at " + now + ".";
+  throw KvFolderMovedError(text);
+}
+
+// Raised as a move is, with no error code: what the callers tell of it is
+// this text, never an errno's.
+void OpenedFolder::RaiseNotOpened() const {
+  const std::string notOpened = "The folder " + path_ + " could not be opened: ";
+  // Below a folder that was not opened itself, its own reason is told.
+  if (parentFd_ < 0 || !goneAtOpen_) throw KvFolderMovedError(notOpened + WhyNotOpened());
+  const NameLook look = LookUpNameAt(parentFd_, name_, path_);
+  if (look.Absent()) throw KvFolderMovedError(notOpened + "nothing stands at its name.");
+  const posix::FileType type = look.Status().type;
+  std::string text =
+      notOpened + (type == posix::FileType::Link      ? "a link stands at its name, which is not followed."
+                   : type == posix::FileType::Regular ? "a file stands at its name."
+                   : type == posix::FileType::Directory
+                       ? "another folder stands at its name now."
+                       : "something other than a folder stands at its name.");
+  if (type != posix::FileType::Directory && OpenItemShowsTrueOwners(parentFd_)) {
+    const std::string owner = posix::UserNameOfId(look.Status().owner);
+    text += "  It belongs to " +
+            (owner.empty() ? "the user numbered " + std::to_string(look.Status().owner) : owner) + ".";
+  }
   throw KvFolderMovedError(text);
 }
 

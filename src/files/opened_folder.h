@@ -74,7 +74,9 @@ class OpenedFolder {
 
   // Raises KvFolderMovedError, naming the folder and where it lies now
   // (where that can be told), unless it is at its name (a look that failed
-  // raises its error).
+  // raises its error). A folder never opened raises it too, telling what
+  // stands at its name instead (a link, naming its owner, is no other
+  // user's move of the folder: it was there before the run began).
   void StopUnlessAtItsName() const;
 
   // Makes the folder name in it unless a folder stands there already; a
@@ -101,6 +103,7 @@ class OpenedFolder {
 
  private:
   void OpenLastPart(int error);
+  [[noreturn]] void RaiseNotOpened() const;
 
   const OpenedFolder* within_ = nullptr;
   std::string relativePath_;

@@ -85,6 +85,10 @@ void RewriteWithRetries(FileVariable& file, std::uint32_t recordSize) {
   RetryOnFile(file, OpenPause(), kRewriteText, [&] { Rewrite(file, recordSize); });
 }
 
+void RewriteNewWithRetries(FileVariable& file, std::uint32_t recordSize) {
+  RetryOnFile(file, OpenPause(), kRewriteText, [&] { RewriteNew(file, recordSize); });
+}
+
 void RewriteTextWithRetries(FileVariable& file) {
   RetryOnFile(file, OpenPause(), kRewriteText, [&] { RewriteText(file); });
 }

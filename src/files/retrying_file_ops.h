@@ -19,6 +19,7 @@ namespace kv {
 void ResetWithRetries(FileVariable& file, std::uint32_t recordSize = 128);
 void ResetTextWithRetries(FileVariable& file);
 void RewriteWithRetries(FileVariable& file, std::uint32_t recordSize = 128);
+void RewriteNewWithRetries(FileVariable& file, std::uint32_t recordSize = 128);
 void RewriteTextWithRetries(FileVariable& file);
 void AppendTextWithRetries(FileVariable& file);
 // A short read, or a read the share could not answer for a moment, is read

@@ -61,8 +61,10 @@ class SystemInUseLock {
   // For a running program, now and then (kSystemHoldLookMilliseconds): when
   // the lease no longer stands (lock_file_hold.h, HeldLockFileStands), or the
   // program holds nothing yet, the shared hold is taken again, once. True
-  // when held afterwards; a look or a take that fails answers false, so
-  // that the program does not run on as if it held the system.
+  // when held afterwards; a take that fails answers false, so that the
+  // program does not run on as if it held the system. A look that cannot
+  // find out whether the lease stands keeps the lease, to be asked again at
+  // the next look: a passing failure of the place loses no hold.
   bool RenewIfLost();
   // Never waits: false while anybody holds the system, or when the claim
   // cannot be made.

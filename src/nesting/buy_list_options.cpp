@@ -1,7 +1,11 @@
 #include "nesting/buy_list_options.h"
 
+#include <cerrno>
+
 #include "files/file_folder_ops.h"
 #include "files/file_variable.h"
+#include "files/read_in_system_folder.h"
+#include "files/retry_loop.h"
 #include "files/retrying_file_ops.h"
 #include "files/share_locks.h"
 #include "nesting/job_and_default_files.h"
@@ -59,10 +63,18 @@ BuyListOptionsSource ReadBuyListIndicators(const std::string& dataRoot, int fold
   }
   indicators = AllBuyListOptionsSet();
   const std::string defaultPath = DefaultBuyListOptionsFileName(dataRoot);
-  if (FileExists(defaultPath).Absent()) return BuyListOptionsSource::BuiltIn;
   FileVariable file;
   std::string reason;
-  if (!OpenDefaultFileForReading(defaultPath, file, reason)) {
+  bool looked = false;
+  try {
+    if (ReadInSystemFolder(defaultPath,
+                           [](const std::string& through) { return FileExists(through).Absent(); }))
+      return BuyListOptionsSource::BuiltIn;
+    looked = true;
+  } catch (const KvError& e) {
+    reason = e.ErrorCode() == ELOOP ? e.Message() : FailureReason(e);
+  }
+  if (!looked || !OpenDefaultFileForReading(defaultPath, file, reason)) {
     if (unreadableReason) *unreadableReason = reason;
     return BuyListOptionsSource::DefaultUnreadable;
   }

@@ -1,7 +1,9 @@
 #include "nesting/job_and_default_files.h"
 
+#include <cerrno>
 #include <exception>
 
+#include "files/read_in_system_folder.h"
 #include "files/retry_loop.h"
 #include "files/retrying_file_ops.h"
 #include "files/save_in_system_folder.h"
@@ -37,20 +39,26 @@ bool OpenDefaultFileForReading(const std::string& defaultPath, FileVariable& fil
                                std::string& failureReason) {
   failureReason.clear();
   try {
-    RetryWhileFailureCanPassAtMost(kDefaultFileAttempts, kDefaultFilePauseMs, [&] {
-      // Each attempt waits while another user writes the file, as every
-      // shared reading does; a hold that outlasts the wait is tried again.
-      if (!WaitWhileAnybodyHoldsFileExclusively(defaultPath))
-        throw KvInOutError(SharingViolationText(), SharingViolationError());
-      FileVariable attemptFile;
-      AssignFile(attemptFile, defaultPath);
-      ScopedOpenMode mode(kOpenModeReadDenyWrite);
-      Reset(attemptFile, 1);
-      file = std::move(attemptFile);
+    // Through the system folder as opened: no link at its name or at the
+    // file's is followed.
+    ReadInSystemFolder(defaultPath, [&](const std::string& through) {
+      RetryWhileFailureCanPassAtMost(kDefaultFileAttempts, kDefaultFilePauseMs, [&] {
+        // Each attempt waits while another user writes the file, as every
+        // shared reading does; a hold that outlasts the wait is tried again.
+        if (!WaitWhileAnybodyHoldsFileExclusively(through))
+          throw KvInOutError(SharingViolationText(), SharingViolationError());
+        FileVariable attemptFile;
+        AssignFile(attemptFile, through);
+        ScopedOpenMode mode(kOpenModeReadDenyWrite);
+        Reset(attemptFile, 1);
+        ShowOpenFileAs(attemptFile, defaultPath);
+        file = std::move(attemptFile);
+      });
     });
     return true;
   } catch (const KvError& e) {
-    failureReason = FailureReason(e);
+    // A link at the file's or the folder's name is told as that, with its owner.
+    failureReason = e.ErrorCode() == ELOOP ? e.Message() : FailureReason(e);
     return false;
   }
 }

@@ -102,7 +102,9 @@ PlateWorkFile::~PlateWorkFile() {
 void PlateWorkFile::Create() {
   Drop();
   AssignFile(file_, name_);
-  RewriteWithRetries(file_, 2);
+  // Made anew, never opened where something stands: in a job's folder
+  // another member may have put a link at the name since the old file went.
+  RewriteNewWithRetries(file_, 2);
 }
 
 void PlateWorkFile::Append(const PlateWordWriter& words) {

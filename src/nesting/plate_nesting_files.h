@@ -90,7 +90,8 @@ class PlateWorkFile {
 
   const std::string& Name() const { return name_; }
   bool IsOpen() const { return file_.IsOpen(); }
-  // Deletes an old file of the name and creates it empty.
+  // Deletes an old file of the name and makes it anew, empty; a link at the
+  // name is refused, naming its owner.
   void Create();
   void Append(const PlateWordWriter& words);
   void Close();

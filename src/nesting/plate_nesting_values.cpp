@@ -1,8 +1,10 @@
 #include "nesting/plate_nesting_values.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "files/file_folder_ops.h"
+#include "files/read_in_system_folder.h"
 #include "files/retrying_file_ops.h"
 #include "files/save_in_system_folder.h"
 #include "nesting/plate_word_file.h"
@@ -123,14 +125,26 @@ TPlateNestingValues ParsePlateNestingValues(const std::string& bytes, const std:
 
 TPlateNestingValues ReadPlateNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber,
                                            const TPlateValuesProgress& progress) {
-  std::string name = PlateStockFileName(dataRoot, folderNumber, jobNumber);
-  if (FileExists(name).Absent()) name = DefaultPlateStockFileName(dataRoot);
+  const auto read = [&progress](const std::string& through,
+                                const std::string& name) -> std::optional<TPlateNestingValues> {
+    if (FileExists(through).Absent()) return std::nullopt;
+    std::string bytes;
+    ReadFileStartWithRetries(through, -1, bytes);
+    return ParsePlateNestingValues(bytes, name, progress);
+  };
+  // The job's own file through its folder as opened, the default through the
+  // system folder as opened: no link at a name on the way is followed.
+  if (const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber)) {
+    const OpenedJobFolder& folder = *opened;
+    const std::string name = PlateStockFileName(dataRoot, folderNumber, jobNumber);
+    if (auto job = NamingTheJobFolder(folder, [&] { return read(folder.PathOf(name), name); }))
+      return std::move(*job);
+  }
+  const std::string name = DefaultPlateStockFileName(dataRoot);
+  auto values = ReadInSystemFolder(name, [&](const std::string& through) { return read(through, name); });
   // Waiting would not make a missing file appear.
-  if (FileExists(name).Absent())
-    throw KvInOutError("The plate-nesting values file could not be found: " + name);
-  std::string bytes;
-  ReadFileStartWithRetries(name, -1, bytes);
-  return ParsePlateNestingValues(bytes, name, progress);
+  if (!values) throw KvInOutError("The plate-nesting values file could not be found: " + name);
+  return std::move(*values);
 }
 
 void WritePlateNestingValues(const std::string& dataRoot, int folderNumber, int jobNumber,

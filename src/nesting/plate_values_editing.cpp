@@ -155,6 +155,7 @@ const char* const kNoPreviousEntryText =
 }  // namespace kv
 
 #include "files/file_folder_ops.h"
+#include "files/read_in_system_folder.h"
 #include "files/retrying_file_ops.h"
 #include "shared/kv_error.h"
 #include "store/job_paths.h"
@@ -164,11 +165,14 @@ namespace kv {
 TPlateNestingValues LoadPlateNestingDefaultsIntoJob(const std::string& dataRoot, int folderNumber,
                                                     int jobNumber) {
   const std::string name = DefaultPlateStockFileName(dataRoot);
-  if (FileExists(name).Absent())
-    throw KvInOutError("The plate-nesting values file could not be found: " + name);
-  std::string bytes;
-  ReadFileStartWithRetries(name, -1, bytes);
-  TPlateNestingValues values = ParsePlateNestingValues(bytes, name);
+  // Through the system folder as opened: no link at its name or the file's is followed.
+  TPlateNestingValues values = ReadInSystemFolder(name, [&](const std::string& through) {
+    if (FileExists(through).Absent())
+      throw KvInOutError("The plate-nesting values file could not be found: " + name);
+    std::string bytes;
+    ReadFileStartWithRetries(through, -1, bytes);
+    return ParsePlateNestingValues(bytes, name);
+  });
   WritePlateNestingValues(dataRoot, folderNumber, jobNumber, values, false);
   return values;
 }

@@ -6,6 +6,7 @@
 
 #include "dimensions/thickness_codes.h"
 #include "files/file_folder_ops.h"
+#include "files/read_in_system_folder.h"
 #include "files/retrying_file_ops.h"
 #include "files/save_in_system_folder.h"
 #include "shared/kv_error.h"
@@ -110,13 +111,14 @@ TShearingThresholds ReadShearingThresholds(const std::string& dataRoot, int fold
   };
   // The job's own file is read through its folder as opened: a member's link
   // at the folder's name gets none of theirs read as the job's thresholds.
-  // The default lies in the system folder itself.
+  // The default is read through the system folder as opened.
   if (const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber)) {
     const OpenedJobFolder& folder = *opened;
     const std::string jobPath = folder.PathOf(ShearingThresholdsFileName(dataRoot, folderNumber, jobNumber));
     if (const auto job = NamingTheJobFolder(folder, [&] { return read(jobPath); })) return *job;
   }
-  return read(DefaultShearingThresholdsFileName(dataRoot)).value_or(TShearingThresholds{});
+  return ReadInSystemFolder(DefaultShearingThresholdsFileName(dataRoot), read)
+      .value_or(TShearingThresholds{});
 }
 
 void SaveShearingThresholds(const std::string& dataRoot, int folderNumber, int jobNumber,

@@ -37,6 +37,8 @@ FaultInjector::Decision Consult(Call call, const std::string& path = {}) {
 
 Result Failure(int error) { return Result{-1, error}; }
 
+constexpr std::string_view kDescriptorsFolder = "/proc/self/fd/";
+
 Result FromReturn(long long value) {
   if (value < 0) return Failure(errno);
   return Result{value, 0};
@@ -239,6 +241,8 @@ Result RenameFolderToAbsentName(int fromFd, const std::string& from, int toFd, c
 }  // namespace
 
 Result Open(const std::string& path, unsigned flags, unsigned mode) {
+  // Below a folder held open, a link at the last name is never followed.
+  if (LiesBelowPathThroughDescriptor(path)) flags |= kOpenNoFollow;
   return OpenAt(AT_FDCWD, path, flags, mode);
 }
 
@@ -419,7 +423,8 @@ Result Status(const std::string& path, bool followLinks, FileStatus& status) {
     return Failure(d.error);
   }
   struct stat st {};
-  int rc = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  const bool follow = followLinks && !LiesBelowPathThroughDescriptor(path);
+  int rc = follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
   return StatusResult(rc, st, status);
 }
 
@@ -626,16 +631,18 @@ Result ListDirectoryOfDescriptor(int folderFd, std::vector<DirectoryEntry>& entr
   return result;
 }
 
-namespace {
-constexpr std::string_view kDescriptorsFolder = "/proc/self/fd/";
-}  // namespace
-
 std::string PathThroughDescriptor(int fd) { return std::string(kDescriptorsFolder) + std::to_string(fd); }
 
 bool IsPathThroughDescriptor(const std::string& path) {
   if (!path.starts_with(kDescriptorsFolder) || path.size() == kDescriptorsFolder.size()) return false;
   return std::all_of(path.begin() + static_cast<std::ptrdiff_t>(kDescriptorsFolder.size()), path.end(),
                      [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool LiesBelowPathThroughDescriptor(const std::string& path) {
+  const std::size_t slash = path.find('/', kDescriptorsFolder.size());
+  return slash != std::string::npos && slash + 1 < path.size() &&
+         IsPathThroughDescriptor(path.substr(0, slash));
 }
 
 std::string CurrentPathOfDescriptor(int fd) {
@@ -848,7 +855,8 @@ Result FreshStatus(const std::string& path, bool followLinks, FileStatus& status
     status = FileStatus{};
     return Failure(d.error);
   }
-  return FreshStatusCall(AT_FDCWD, path.c_str(), followLinks ? 0 : AT_SYMLINK_NOFOLLOW, status);
+  const bool follow = followLinks && !LiesBelowPathThroughDescriptor(path);
+  return FreshStatusCall(AT_FDCWD, path.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, status);
 }
 
 Result FreshStatusAt(int folderFd, const std::string& name, bool followLinks, FileStatus& status) {
@@ -873,7 +881,8 @@ Result FreshStatus(const std::string& path, bool followLinks, FileStatus& status
     changed = {};
     return Failure(d.error);
   }
-  return FreshStatusCall(AT_FDCWD, path.c_str(), followLinks ? 0 : AT_SYMLINK_NOFOLLOW, status, &changed);
+  const bool follow = followLinks && !LiesBelowPathThroughDescriptor(path);
+  return FreshStatusCall(AT_FDCWD, path.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, status, &changed);
 }
 
 Result FreshStatusOfDescriptor(int fd, FileStatus& status, ChangeTime& changed) {

@@ -196,6 +196,12 @@ std::string PathThroughDescriptor(int fd);
 // Whether path is one that PathThroughDescriptor gives: the open folder
 // itself, with nothing below it.
 bool IsPathThroughDescriptor(const std::string& path);
+// Whether path names something below such a path ("/proc/self/fd/7/Pl_0001").
+// Such a folder is one a run opened because other users may write it, so a
+// link at the last name of such a path is never followed: Open refuses it
+// (ELOOP, as kOpenNoFollow), and Status and FreshStatus, asked to follow
+// links, tell the link itself (type Link).
+bool LiesBelowPathThroughDescriptor(const std::string& path);
 
 // Open-file-description byte-range locks: they belong to the open file, not
 // to the process, so two opens in one process conflict like two programs.

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 #include "files/file_folder_ops.h"
+#include "files/read_in_system_folder.h"
 #include "files/retrying_file_ops.h"
 #include "files/save_in_system_folder.h"
 #include "shared/ansi_codec.h"
@@ -120,8 +122,9 @@ void AddLine(std::string& text, std::string_view line) {
 
 // Reads the values at path; a path through the job's folder as opened is
 // named to the user by the folder's path.
-std::optional<extended_estimating_record> ReadValuesFile(const std::string& path,
-                                                         const OpenedJobFolder* folder = nullptr) {
+// named gives a text with the path through the folder named by the folder's.
+std::optional<extended_estimating_record> ReadValuesFile(
+    const std::string& path, const std::function<std::string(const std::string&)>& named) {
   std::string bytes;
   std::string problem;
   try {
@@ -137,7 +140,7 @@ std::optional<extended_estimating_record> ReadValuesFile(const std::string& path
         "The extended estimating values in the following file cannot be read: " + LineBreak + path +
         DoubleLineBreak + problem + DoubleLineBreak +
         "All extended estimating values are taken as zero and every coat as unused.";
-    ShowErrorMessage(folder ? folder->NamedByPath(text) : text);
+    ShowErrorMessage(named(text));
   }
   return values;
 }
@@ -245,20 +248,29 @@ extended_estimating_record ReadExtendedEstimatingValues(const std::string& dataR
                                                         int jobNumber) {
   // The job's file is read through its folder as opened: a member's link at
   // the folder's name gets none of theirs read as the job's. The default
-  // lies in the system folder itself.
+  // is read through the system folder as opened.
   if (const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber)) {
     const OpenedJobFolder& folder = *opened;
     const std::string jobPath = folder.PathOf(ExtendedEstimatingFileName(dataRoot, folderNumber, jobNumber));
     const std::optional<extended_estimating_record> read =
         NamingTheJobFolder(folder, [&]() -> std::optional<extended_estimating_record> {
           if (FileExists(jobPath).Absent()) return std::nullopt;
-          return ReadValuesFile(jobPath, &folder).value_or(DefaultExtendedEstimatingValues());
+          return ReadValuesFile(jobPath,
+                                [&folder](const std::string& text) { return folder.NamedByPath(text); })
+              .value_or(DefaultExtendedEstimatingValues());
         });
     if (read) return *read;
   }
-  const std::string defaultPath = DefaultExtendedEstimatingFileName(dataRoot);
-  if (FileExists(defaultPath).Absent()) return DefaultExtendedEstimatingValues();
-  return ReadValuesFile(defaultPath).value_or(DefaultExtendedEstimatingValues());
+  const SystemFolderForReading system(DefaultExtendedEstimatingFileName(dataRoot));
+  try {
+    if (FileExists(system.Through()).Absent()) return DefaultExtendedEstimatingValues();
+    return ReadValuesFile(system.Through(),
+                          [&system](const std::string& text) { return system.NamedByPath(text); })
+        .value_or(DefaultExtendedEstimatingValues());
+  } catch (KvError& e) {
+    e.SetMessage(system.NamedByPath(e.Message()));
+    throw;
+  }
 }
 
 void WriteExtendedEstimatingValues(const std::string& dataRoot, int folderNumber, int jobNumber,

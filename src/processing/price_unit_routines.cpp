@@ -6,6 +6,7 @@
 
 #include "files/copy_into_opened_folder.h"
 #include "files/file_variable.h"
+#include "files/read_in_system_folder.h"
 #include "shared/ansi_codec.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
@@ -92,12 +93,23 @@ void ReadPriceUnitsFile(const std::string& dataRoot, TPriceUnitArray& priceUnits
   const std::string path = PriceUnitsFilePath(dataRoot);
   priceUnits.fill(puError);
   FileVariable file(FileKind::Untyped);
-  AssignFile(file, path);
+  // Through the data root opened with no link followed at its name, nor at
+  // the file's: a link there is told, with its owner, after the open's text.
   try {
-    OpenFileWithSharing(file, FileAccess::Read, FileSharing::DenyBoth, false, false, 1);
-  } catch (const KvError&) {
-    ShowErrorMessage(
-        "Some problem occurred in opening the stream to read the following file: " + DoubleLineBreak + path);
+    const SystemFolderForReading root(path);
+    AssignFile(file, root.Through());
+    try {
+      OpenFileWithSharing(file, FileAccess::Read, FileSharing::DenyBoth, false, false, 1);
+    } catch (KvError& e) {
+      e.SetMessage(root.NamedByPath(e.Message()));
+      throw;
+    }
+    ShowOpenFileAs(file, path);
+  } catch (const KvError& e) {
+    const std::string text =
+        "Some problem occurred in opening the stream to read the following file: " + DoubleLineBreak + path;
+    const bool linkOrMove = e.ErrorCode() == ELOOP || dynamic_cast<const KvFolderMovedError*>(&e) != nullptr;
+    ShowErrorMessage(linkOrMove ? text + DoubleLineBreak + e.Message() : text);
     return;
   }
   unsigned char bytes[kPriceUnitFileSize];

@@ -2,6 +2,7 @@
 
 #include "files/file_folder_ops.h"
 #include "files/file_variable.h"
+#include "files/read_in_system_folder.h"
 #include "files/retrying_file_ops.h"
 #include "files/save_in_system_folder.h"
 #include "shared/kv_error.h"
@@ -108,10 +109,11 @@ void ReadDefaultGradesFile(const std::string& dataRoot, int folderNumber, int jo
                            TDefaultGradeSuffixList& suffixes) {
   found = false;
   if (fromDefaultFile) {
-    // The system-wide file lies in the system folder itself.
-    const std::string path = GetDefaultGradesPath(dataRoot);
-    found = FileExists(path).Present();
-    if (found) ReadGradesFile(path, prefixes, grades, suffixes);
+    // The system-wide file is read through the system folder as opened.
+    ReadInSystemFolder(GetDefaultGradesPath(dataRoot), [&](const std::string& through) {
+      found = FileExists(through).Present();
+      if (found) ReadGradesFile(through, prefixes, grades, suffixes);
+    });
     return;
   }
   // The job's file is read through its folder as opened: a member's link at

@@ -4,6 +4,7 @@
 
 #include "files/file_folder_ops.h"
 #include "files/file_variable.h"
+#include "files/read_in_system_folder.h"
 #include "files/retrying_file_ops.h"
 #include "files/save_in_system_folder.h"
 #include "shared/kv_error.h"
@@ -42,7 +43,7 @@ bool ReadSchemeFile(const std::string& path) {
 bool ReadPieceMarkScheme(const std::string& dataRoot, int folderNumber, int jobNumber) {
   // The job's own file is read through its folder as opened: a member's link
   // at the folder's name gets none of theirs read as the job's scheme. The
-  // default lies in the system folder itself.
+  // default is read through the system folder as opened.
   if (const auto opened = OpenJobFolderWherePresent(dataRoot, folderNumber)) {
     const OpenedJobFolder& folder = *opened;
     const std::string jobPath = folder.PathOf(GetPieceMarkSchemePath(dataRoot, folderNumber, jobNumber));
@@ -52,7 +53,7 @@ bool ReadPieceMarkScheme(const std::string& dataRoot, int folderNumber, int jobN
     });
     if (normal) return *normal;
   }
-  return ReadSchemeFile(GetDefaultPieceMarkSchemePath(dataRoot));
+  return ReadInSystemFolder(GetDefaultPieceMarkSchemePath(dataRoot), ReadSchemeFile);
 }
 
 void WritePieceMarkScheme(const std::string& dataRoot, int folderNumber, int jobNumber, bool normalScheme,

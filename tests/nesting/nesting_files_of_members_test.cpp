@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <QString>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "nesting/buy_list_generator.h"
 #include "nesting/buy_list_options.h"
@@ -28,6 +30,7 @@
 #include "nesting/plate_nesting_files.h"
 #include "nesting/plate_nesting_report.h"
 #include "nesting/shearing_thresholds.h"
+#include "platform/posix_io.h"
 #include "reports/printout_info.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
@@ -35,6 +38,7 @@
 #include "store/job_files.h"
 #include "store/job_paths.h"
 #include "store/opened_job_folder.h"
+#include "support/fake_sleeper.h"
 #include "support/job_folder_last_look_watch.h"
 #include "support/members_link_at_every_call.h"
 #include "support/required_tools.h"
@@ -392,6 +396,104 @@ TEST(NestingFilesOfMembers, ANestsRunsGetNothingOfAMembersLinkAndSaySo) {
       test::AtEveryCallPutAMembersLink(sweep);
     }
   }
+}
+
+// A member's link, put before a nest, at the name of each file the nest
+// opens or looks at in the job's folder (its work folder too), and at the
+// names of the plate nest's work files, which the nest makes anew: nothing
+// is written or read through it, and the nest refuses, naming the link,
+// unless it replaced the name by a file of its own.
+TEST(NestingFilesOfMembers, ALinkAtTheNameOfAFileANestReachesIsNeverFollowed) {
+  const NestedJobTemplate nested;
+  const auto workFile = [](const char* extension) {
+    return FileNameOfPath(PlateNestingWorkFileName("", "4711", test::kNestJob, extension));
+  };
+  const auto lengthResult =
+      FileNameOfPath(LengthNestingResultFileName("", test::kNestFolder, test::kNestJob));
+  const auto plateResult = FileNameOfPath(PlateNestingResultFileName("", test::kNestFolder, test::kNestJob));
+  const auto stocks = FileNameOfPath(NestedJobTemplate::StocksOf(""));
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& root)> run;
+    std::vector<std::string> alsoAt;
+    // The names the nest replaces by a file of its own.
+    std::vector<std::string> replaced;
+  };
+  const Case cases[] = {
+      {"the plate nesting of the job",
+       [](const std::string& root) {
+         NestingRunControl control;
+         control.WorkStepsPerSecond = 20;
+         PlateNestingOfJob(root, test::kNestFolder, test::kNestJob, NestedJobTemplate::WorkFolderOf(root),
+                           "4711", 1, control);
+       },
+       {workFile(".Wip"), workFile(".Bst")},
+       {plateResult}},
+      {"the length nesting of the job",
+       [&](const std::string& root) {
+         LengthNestingOfJob(NestedJobTemplate::LengthInput(root), NestedJobTemplate::LengthControl());
+       },
+       {},
+       {lengthResult, stocks}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::MembersFileLinkSweep sweep;
+    sweep.lay = [&](const std::string& root, const std::string& theirs) {
+      nested.LayAt(root);
+      nested.LayAt(theirs);
+    };
+    sweep.folder = "Data/" + FileNameOfPath(GetFolderDirectory("", test::kNestFolder));
+    sweep.alsoAt = c.alsoAt;
+    sweep.run = [&c](const std::string& root) {
+      c.run(root);
+      return std::string();
+    };
+    sweep.mayPass = [&c](const std::string& name) {
+      return std::find(c.replaced.begin(), c.replaced.end(), name) != c.replaced.end();
+    };
+    test::AtEachFileNamePutAMembersLink(sweep);
+  }
+}
+
+// The plate nest's work file made while another member puts a link at its
+// name just before the nest opens it: the work file is made anew, never
+// opened where the link leads, and the nest says so.
+TEST(NestingFilesOfMembers, APlateNestsWorkFileIsMadeAnewNeverOpenedThroughALinkPutAtItsName) {
+  const NestedJobTemplate nested;
+  test::TempFolder place;
+  test::TempFolder outside;
+  test::FakeSleeper sleeper;
+  const std::string root = place.Path() + "/Shop";
+  nested.LayAt(root);
+  const std::string secret = outside.Path() + "/private";
+  test::WriteFileBytes(secret, "the runner's own");
+  const std::string name = FileNameOfPath(PlateNestingWorkFileName("", "4711", test::kNestJob, ".Wip"));
+  const std::string at = NestedJobTemplate::WorkFolderOf(root) + "/" + name;
+  std::string message;
+  bool linked = false;
+  {
+    posix::FaultInjector faults;
+    faults.Before(
+        posix::Call::Open,
+        [&] {
+          if (linked) return;
+          linked = true;
+          std::filesystem::create_symlink(secret, at);
+        },
+        0, name);
+    try {
+      NestingRunControl control;
+      control.WorkStepsPerSecond = 20;
+      PlateNestingOfJob(root, test::kNestFolder, test::kNestJob, NestedJobTemplate::WorkFolderOf(root),
+                        "4711", 1, control);
+    } catch (const KvError& e) {
+      message = e.what();
+    }
+  }
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(test::ReadFileBytes(secret), "the runner's own");
+  EXPECT_NE(message.find(at + " is a link, which is not followed."), std::string::npos) << message;
 }
 
 // Two real users of one shop's group on a local place, as README's shop

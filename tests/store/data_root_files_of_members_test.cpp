@@ -19,13 +19,16 @@
 #include "files/opened_folder.h"
 #include "files/retrying_file_ops.h"
 #include "files/system_folder.h"
+#include "platform/posix_environment.h"
 #include "shared/kv_error.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
+#include "store/opened_job_folder.h"
 #include "store/site_info.h"
 #include "support/members_link_at_every_call.h"
 #include "support/required_tools.h"
 #include "support/run_held_at_hand_over.h"
+#include "support/scripted_user_messages.h"
 #include "support/shop_users.h"
 #include "support/temp_folder.h"
 
@@ -210,6 +213,64 @@ TEST(DataRootFilesOfMembers, NothingAMembersLinkLeadsToIsWrittenDeletedOrReadAsT
       }
     };
     test::AtEveryCallPutAMembersLink(sweep);
+  }
+}
+
+// The shop's administrator moved the data to another disk and put a link
+// at Data: every run that reaches a job's folder or a folder's list meets
+// it, and tells it as a link, naming its owner, never as a folder another
+// user moved away while the run went on.
+TEST(DataRootFilesOfMembers, AnAdministratorsLinkAtDataIsToldAsALinkNamingItsOwner) {
+  const std::string owner = posix::UserNameOfId(::geteuid());
+  ASSERT_FALSE(owner.empty());
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& root)> run;
+  };
+  const Case cases[] = {
+      {"the job list read",
+       [](const std::string& root) {
+         FileVariable file(FileKind::Untyped);
+         TJobList jobs;
+         int used = 0;
+         int free = 0;
+         ReadJobDirectory(file, root, kFolder, jobs, used, free, false);
+       }},
+      {"the job list written unheld",
+       [](const std::string& root) {
+         FileVariable file(FileKind::Untyped);
+         TJobList jobs(kListSlotCount);
+         jobs[0].Name = "Written";
+         WriteJobDirectory(file, jobs, root, kFolder, false, true);
+       }},
+      {"a job's folder opened", [](const std::string& root) { OpenedJobFolder folder(root, kFolder); }},
+      {"a job's file saved",
+       [](const std::string& root) {
+         SaveFileInJobFolder(GetFolderDirectory(root, kFolder) + "/Sequence.Def", "S1\r\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempFolder place;
+    test::TempFolder disk2;
+    const std::string root = place.Path() + "/Shop";
+    LayRoot(root, "Ours");
+    fs::rename(root + "/Data", disk2.Path() + "/Data");
+    fs::create_directory_symlink(disk2.Path() + "/Data", root + "/Data");
+    test::ScriptedUserMessages messages;
+    messages.AnswerAllWithDefault();
+    std::string told;
+    try {
+      c.run(root);
+    } catch (const KvError& e) {
+      told = e.what();
+    }
+    for (const std::string& text : messages.Texts()) told += "\n" + text;
+    EXPECT_NE(told.find("a link stands at"), std::string::npos) << told;
+    EXPECT_NE(told.find(root + "/Data"), std::string::npos) << told;
+    EXPECT_NE(told.find("It belongs to " + owner + "."), std::string::npos) << told;
+    EXPECT_EQ(told.find("no longer the one"), std::string::npos) << told;
+    EXPECT_EQ(told.find("moved"), std::string::npos) << told;
   }
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ void LayJob(const std::string& at, bool ours) {
   test::WriteFileBytes(PlateNestingResultFileName(at, kFolder, kJob), mark + " plate nest");
   test::WriteFileBytes(GetDefaultSequencePath(at, kFolder, kJob), ours ? "S1\r\n" : "T1\r\n");
   test::WriteFileBytes(GetFunctionKeyTextsPath(at, kFolder, kJob), KeysBytes(ours));
+  // Only theirs holds plate stock values.
+  if (!ours) test::WriteFileBytes(PlateStockFileName(at, kFolder, kJob), "theirs plate stock");
   test::WriteFileBytes(GetDefaultSequencePath(at, kTargetFolder, kTargetJob), mark + " target sequence");
   // The shipping history ships one OURS in ours, two THEIRS in theirs; the
   // piece mark scheme is the normal one in ours; the grade of type 1 is 36 in
@@ -147,15 +150,17 @@ std::string FileOr(const std::string& path, const std::string& absent) {
   return std::filesystem::exists(path) ? test::ReadFileBytes(path) : absent;
 }
 
-TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo) {
-  struct Case {
-    const char* what;
-    const char* linkAt;
-    bool changes;  // a run that changes files, which must tell a folder that left its name
-    std::function<std::string(const std::string& root)> run;  // what it read, for a read
-    // What the run undisturbed did, and what a read must give.
-    std::function<void(const std::string& root, const std::string& read)> did;
-  };
+struct Case {
+  const char* what;
+  const char* linkAt;
+  bool changes;  // a run that changes files, which must tell a folder that left its name
+  std::function<std::string(const std::string& root)> run;  // what it read, for a read
+  // What the run undisturbed did, and what a read must give.
+  std::function<void(const std::string& root, const std::string& read)> did;
+};
+
+// The runs on a job's files, each with the folder a member links away.
+std::vector<Case> JobFileRuns() {
   const auto deletes = [](void (*remove)(const std::string&, int, int),
                           std::string (*file)(const std::string&)) {
     return Case{"", "", true,
@@ -432,7 +437,11 @@ TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo
       named(readKeys, "the function key texts read", "Data"),
       named(merge, "a job merged", "Data/Data_0012"),
   };
-  for (const Case& c : cases) {
+  return {std::begin(cases), std::end(cases)};
+}
+
+TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo) {
+  for (const Case& c : JobFileRuns()) {
     SCOPED_TRACE(std::string(c.what) + ", a link at " + c.linkAt);
     std::string read;
     test::JobFolderLastLookWatch lastLook;
@@ -460,6 +469,41 @@ TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo
       EXPECT_NE(message.find("The job's folder " + root + "/Data/Data_00"), std::string::npos) << message;
     };
     test::AtEveryCallPutAMembersLink(sweep);
+  }
+}
+
+// A member's link, put before the run, at the name of each file a run on a
+// job's files opens or looks at in the job's folder, leading to a file of
+// theirs: nothing is read, copied or written through it, and a run that
+// meets it refuses, naming the link; only a run that removes the name or
+// puts a file of its own there may pass. Copy Job meets a link at a name
+// its source had no file at (the plate stock), and copies nothing of it.
+TEST(JobFilesOfMembers, ALinkAtTheNameOfAFileTheRunReachesIsNeverFollowed) {
+  const std::string plateStock = FileNameOfPath(PlateStockFileName("", kFolder, kJob));
+  std::set<std::string> done;
+  for (const Case& c : JobFileRuns()) {
+    if (!done.insert(c.what).second) continue;
+    SCOPED_TRACE(c.what);
+    test::MembersFileLinkSweep sweep;
+    sweep.lay = [](const std::string& root, const std::string& theirs) {
+      LayJob(root, true);
+      LayJob(theirs, false);
+    };
+    sweep.folder = "Data/Data_0012";
+    sweep.run = c.run;
+    if (std::string(c.what) == "the job copied") {
+      sweep.alsoAt = {plateStock};
+      sweep.check = [](const std::string& root, const std::string&, const std::string&, const std::string&) {
+        EXPECT_FALSE(std::filesystem::exists(PlateStockFileName(root, kTargetFolder, kTargetJob)));
+      };
+    }
+    // A deletion removes the link itself; a save replaces the name by a
+    // file of its own.
+    sweep.mayPass = [&c](const std::string&) {
+      const std::string what = c.what;
+      return what.find("deleted") != std::string::npos || what == "a sorted file written";
+    };
+    test::AtEachFileNamePutAMembersLink(sweep);
   }
 }
 

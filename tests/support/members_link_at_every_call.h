@@ -116,4 +116,116 @@ inline void AtEveryCallPutAMembersLink(const MembersLinkSweep& sweep) {
   EXPECT_GT(counts[posix::Call::Open], 0);
 }
 
+// Another member of the group, before a run, puts a link at the name of a
+// file the run opens or looks at in a folder every member may write: the
+// file moved away, the link leading to a file of theirs of the same name
+// (one they keep private, or a device). The names are those the run reaches
+// undisturbed: the last part of every path or name its opens and looks ask
+// for, that names a file laid in the folder, and any the sweep adds (a work
+// file the run makes).
+struct MembersFileLinkSweep {
+  // Lays the run's tree at root, and the member's the same at theirs.
+  std::function<void(const std::string& root, const std::string& theirs)> lay;
+  // The folder, below root ("" for root itself), whose files are linked.
+  std::string folder;
+  // Names linked besides those laid that the run reaches.
+  std::vector<std::string> alsoAt = {};
+  // Where, below theirs' folder, the link at a name leads ("" for the same
+  // name); "/dev/zero" leads there.
+  std::function<std::string(const std::string& name)> leadsTo = {};
+  // The run; what it read, told as text; a KvError it raises is its message.
+  std::function<std::string(const std::string& root)> run;
+  // Whether the run may pass with the link at name (a run that removes it,
+  // or replaces it by a file of its own); a run that does not must refuse,
+  // naming the link.
+  std::function<bool(const std::string& name)> mayPass = [](const std::string&) { return false; };
+  // What the run does with a link at name, and what it says; after the
+  // checks above.
+  std::function<void(const std::string& root, const std::string& name, const std::string& read,
+                     const std::string& message)>
+      check = {};
+};
+
+inline std::string LastPartOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+inline std::string FolderBelow(const std::string& root, const std::string& below) {
+  return below.empty() ? root : root + "/" + below;
+}
+
+inline void AtEachFileNamePutAMembersLink(const MembersFileLinkSweep& sweep) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  std::string readUndisturbed;
+  {
+    TempFolder place;
+    TempFolder outside;
+    FakeSleeper sleeper;
+    const std::string root = place.Path() + "/Shop";
+    const std::string theirs = outside.Path() + "/Shop";
+    fs::create_directories(root);
+    fs::create_directories(theirs);
+    sweep.lay(root, theirs);
+    const std::string folder = FolderBelow(root, sweep.folder);
+    std::map<std::string, bool> laid;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.is_regular_file() && !entry.is_symlink()) laid[entry.path().filename().string()] = true;
+    std::vector<std::string> reached;
+    {
+      posix::FaultInjector faults;
+      for (const posix::Call call : {posix::Call::Open, posix::Call::Status})
+        faults.Watch(call, [&](const std::string& path) { reached.push_back(LastPartOf(path)); });
+      try {
+        readUndisturbed = sweep.run(root);
+      } catch (const KvError& e) {
+        ADD_FAILURE() << "undisturbed: " << e.what();
+      }
+    }
+    std::map<std::string, bool> seen;
+    for (const std::string& name : reached) {
+      if (seen[name]) continue;
+      seen[name] = true;
+      if (laid.count(name) != 0) names.push_back(name);
+    }
+    for (const std::string& name : sweep.alsoAt)
+      if (!seen[name]) names.push_back(name);
+  }
+  EXPECT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    SCOPED_TRACE("a member's link at " + FolderBelow(sweep.folder, name));
+    TempFolder place;
+    TempFolder outside;
+    FakeSleeper sleeper;
+    const std::string root = place.Path() + "/Shop";
+    const std::string theirs = outside.Path() + "/Shop";
+    fs::create_directories(root);
+    fs::create_directories(theirs);
+    sweep.lay(root, theirs);
+    const std::string at = FolderBelow(root, sweep.folder) + "/" + name;
+    std::string target = sweep.leadsTo ? sweep.leadsTo(name) : std::string();
+    if (target.empty()) target = name;
+    if (target.front() != '/') {
+      target = FolderBelow(theirs, sweep.folder) + "/" + target;
+      if (!fs::exists(target)) WriteFileBytes(target, "their private bytes");
+    }
+    const auto theirsBefore = EveryNameBelow(outside.Path());
+    std::error_code ignored;
+    if (fs::exists(fs::symlink_status(at))) fs::rename(at, at + " moved", ignored);
+    fs::create_symlink(target, at);
+    std::string read;
+    std::string message;
+    try {
+      read = sweep.run(root);
+    } catch (const KvError& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(EveryNameBelow(outside.Path()), theirsBefore) << message;
+    if (message.empty()) {
+      EXPECT_TRUE(sweep.mayPass(name)) << "passed with the link, read: " << read;
+    } else {
+      EXPECT_NE(message.find(at + " is a link, which is not followed."), std::string::npos) << message;
+    }
+    if (sweep.check) sweep.check(root, name, read, message);
+  }
+}
+
 }  // namespace kv::test
