@@ -149,9 +149,12 @@ int OpenFolderOfPath(const std::string& path) {
 }
 
 // The claim's folder in its parent, never through a link: -1 with error.
+// Opened readable, since every use lists it (a claim holds a lease or two,
+// so its listing costs nothing), and so that a claim this user may not look
+// into is refused at its open, where its owner is told.
 int OpenClaim(int parentFd, const std::string& name, int& error) {
   const posix::Result opened =
-      posix::OpenAt(parentFd, name, posix::kOpenPathOnly | posix::kOpenDirectory | posix::kOpenNoFollow);
+      posix::OpenAt(parentFd, name, posix::kOpenRead | posix::kOpenDirectory | posix::kOpenNoFollow);
   error = opened.error;
   return opened.Ok() ? static_cast<int>(opened.value) : -1;
 }

@@ -380,8 +380,8 @@ class FormTextFitTest : public MainWindowTest {
 
 TEST_F(FormTextFitTest, EveryFormClassIsWalked) {
   std::set<std::string> missing =
-      FormClassesInAreas({"shared", "store", "dimensions", "processing", "reports", "nesting", "exchange",
-                          "maintenance", "main"});
+      FormClassesInAreas({"shared", "files", "hold", "start", "store", "dimensions", "processing", "reports",
+                          "nesting", "exchange", "maintenance", "main"});
   // The main window is walked by the test below. The forms that start
   // their work the moment they show (a sort, a render, a print, the preview
   // of a print file, a nest) are not walked here.

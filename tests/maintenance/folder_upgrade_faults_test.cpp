@@ -9,6 +9,7 @@
 
 #include <QProcess>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -35,6 +36,17 @@ constexpr int kVersion = 120;
 // Every file below root with its bytes, and every folder as its path and "/":
 // an empty folder left behind counts.
 using Tree = std::map<std::string, std::string>;
+
+// Every lease left in a claim below root, dated an hour back: the leases of
+// a killed run once they ran out, without waiting for them.
+void DateLeasesLongPast(const std::string& root) {
+  const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("H.", 0) == 0 && entry.path().parent_path().extension() == ".Lck")
+      std::filesystem::last_write_time(entry.path(), past);
+  }
+}
 
 Tree TreeOf(const std::string& root) {
   Tree tree;
@@ -438,6 +450,10 @@ TEST_F(FolderUpgradeFaults, AKilledUpgradeLeavesTheOldFolderOrTheConvertedOne) {
     helper.start(QString(KV_TEST_HELPERS_DIR) + "/kv_upgrade_folder", arguments);
     ASSERT_TRUE(helper.waitForFinished(60000));
     const bool finished = helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
+    // A run killed in its take leaves its lease empty, which this computer
+    // counts as a take under way until the lease ran out: the next upgrade
+    // comes after that.
+    if (!finished) DateLeasesLongPast(Root());
     RecoverAsTheNextUpgradeAndOpeningDo();
     const Tree now = TreeOf(Root());
     ++figures.runs;

@@ -524,7 +524,10 @@ TEST_F(SystemFilesInstallationTest, AFolderSwappedForALinkAtAnyStepTurnsNothingO
       EXPECT_EQ(told.rfind("Kelvatro has not been installed completely: ", 0), 0u) << told;
       // The folder swapped, or one the run opened beneath it.
       EXPECT_NE(told.find("The folder " + swapped), std::string::npos) << told;
-      EXPECT_NE(told.find(" is no longer the one "), std::string::npos) << told;
+      // Moved after its opening, or a link met at its name before it.
+      EXPECT_TRUE(told.find(" is no longer the one ") != std::string::npos ||
+                  told.find(" could not be opened: a link stands at its name") != std::string::npos)
+          << told;
       EXPECT_FALSE(Exists(Target() + "/Oru32.Exe"));
       EXPECT_FALSE(Exists(Target() + "/Length.Tmp"));
     }

@@ -173,9 +173,9 @@ bool IsCaptionOf(const std::string& quoted, const std::set<std::string>& caption
 // ("OK" for "Ok", "Abort" for "Cancel"), fails here.
 TEST(UserGuide, EveryCaptionAChapterQuotesIsInItsAreas) {
   const std::map<std::string, std::vector<std::string>> areasOfChapter{
-      {"start", {"main", "store", "shared", "maintenance"}},
+      {"start", {"main", "store", "shared", "files", "hold", "start", "maintenance"}},
       {"folders", {"main", "maintenance"}},
-      {"install", {"setup", "shared"}},
+      {"install", {"setup", "shared", "files", "hold", "start"}},
       {"entry", {"main", "processing"}},
       {"sorting", {"main", "processing"}},
       {"estimating", {"main", "processing"}},
@@ -186,7 +186,7 @@ TEST(UserGuide, EveryCaptionAChapterQuotesIsInItsAreas) {
       {"exchange", {"main", "exchange"}},
       {"printing", {"main", "reports"}},
       {"backup", {"main", "maintenance"}},
-      {"removing", {"uninstall", "shared"}},
+      {"removing", {"uninstall", "shared", "files", "hold", "start"}},
   };
   const std::string guide = ReadFileBytes(kSourceRoot + "/docs/UserGuide.Htm");
   std::vector<std::pair<std::string, std::size_t>> chapters;

@@ -1258,8 +1258,12 @@ TEST(FolderSwap, TheStagedCopysMarkIsWrittenNowhereAMembersLinkLeads) {
       EXPECT_EQ(ReadFolderSwapMark(root + "/" + staging + "/Data/Data_0007"), mark);
     };
     sweep.check = [](const std::string&, const std::string& message) {
+      // A folder moved after its opening is told as moved; a link met at a
+      // name the run was still to open is told as what stands there.
       if (!message.empty()) {
-        EXPECT_NE(message.find("no longer the one this run opened"), std::string::npos) << message;
+        EXPECT_TRUE(message.find("no longer the one this run opened") != std::string::npos ||
+                    message.find("could not be opened: ") != std::string::npos)
+            << message;
       }
     };
     test::AtEveryCallPutAMembersLink(sweep);

@@ -273,7 +273,7 @@ TEST(JobSaveOnAnSmbShare, ASaveStoppedPastItsLeaseWritesNothingOnceAnotherComput
     bool keeperRenewsFirst;
   };
   for (const Row& row : {Row{"it goes on as it wakes", 1, false},
-                         Row{"its keeper renewed the lease before it went on", 2, true}}) {
+                         Row{"its keeper had its turns before it went on", 2, true}}) {
     SCOPED_TRACE(row.what);
     WriteEmptyJobTypes(onServer, 7, row.job, 'E');
     TTypesPresent present{};
@@ -308,7 +308,7 @@ TEST(JobSaveOnAnSmbShare, ASaveStoppedPastItsLeaseWritesNothingOnceAnotherComput
     const std::map<std::string, std::string> theirs = FilesOnServer(folderOnServer);
 
     ASSERT_EQ(::kill(static_cast<pid_t>(saving.processId()), SIGCONT), 0);
-    // Its keeper renews at once as it wakes; a few of its turns later it has.
+    // Its keeper runs at once as it wakes; a few of its turns later it has.
     if (row.keeperRenewsFirst)
       std::this_thread::sleep_for(std::chrono::milliseconds(4 * shortLeases.renewMs));
     saving.write("go\n");
@@ -316,7 +316,9 @@ TEST(JobSaveOnAnSmbShare, ASaveStoppedPastItsLeaseWritesNothingOnceAnotherComput
     if (row.keeperRenewsFirst) {
       ASSERT_TRUE(since.starts_with("since ")) << since;
       const int ms = std::stoi(since.substr(6));
-      EXPECT_TRUE(ms >= 0 && ms < 2 * shortLeases.renewMs) << "the keeper did not renew first: " << since;
+      // A lease it can no longer trust is not renewed: a renewal now would
+      // make the lease look kept although another took the job meanwhile.
+      EXPECT_GE(ms, PastTheLeaseMs(shortLeases)) << "the keeper renewed a lease past its trust: " << since;
     }
     EXPECT_EQ(nextLine(), "lost");
     saving.closeWriteChannel();
