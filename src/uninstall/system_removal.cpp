@@ -500,8 +500,10 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
     if (!RemoveRootFiles(system, entries, remover.Role, ProgramsOfEntries(), hold, report) ||
         !RemoveSubfolders(system, entries, remover.Role, hold, report) ||
         !RemoveRootFiles(system, entries, remover.Role, {}, hold, report, ProgramsOfEntries())) {
-      // Lost, what was not reached stays, and the folder with it.
-      if (report.HoldLost) {
+      // Lost, what was not reached stays, and the folder with it. The lease
+      // lies within the system folder, so a member's move of the folder
+      // takes it out of the hold's sight too: that move is what is told.
+      if (report.HoldLost && system.WhereItIs() != OpenedFolder::Place::MovedAway) {
         ReportLeft(folder, report);
         return report;
       }
