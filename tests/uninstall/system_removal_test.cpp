@@ -122,6 +122,37 @@ TEST_F(InstalledSystemTest, AHoldLostPartWayStopsTheRemovalBeforeItsNextDeletion
   EXPECT_TRUE(starting.HoldShared(system));
 }
 
+// A member moves the system folder away, the removal's lease with it, and
+// the removal's hold runs out meanwhile: what is told is the move, where
+// the folder now lies, never that the computer lost its hold.
+TEST_F(InstalledSystemTest, AHoldLostWithTheFolderMovedAwayIsToldAsTheMove) {
+  const TRemovalTargets targets = DefaultRemovalTargets();
+  const std::string moved = system + " moved";
+  int stopped = 0;
+  TRemovalReport report;
+  {
+    posix::FaultInjector calls;
+    calls.Before(
+        posix::Call::Unlink,
+        [&] {
+          stopped = StopRenewingLeasesIn(system + "/" + kSystemRemovalFileName);
+          std::filesystem::rename(system, moved);
+        },
+        0, "Ver.Txt");
+    report = RemoveInstalledSystem(system, targets, RemoverOfSystem(system));
+  }
+  ASSERT_EQ(stopped, 1) << "the removal's mark held no lease";
+  EXPECT_TRUE(report.FolderMovedAway);
+  EXPECT_EQ(report.FolderNow, moved);
+  const std::string told = RemovalOutcomeMessage(system, report);
+  EXPECT_NE(told.find("the system folder " + system + " was moved or replaced while the removal ran."),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(told.find("hold on the system was lost"), std::string::npos) << told;
+  EXPECT_TRUE(Exists(moved + "/Data"));
+  EXPECT_TRUE(Exists(moved + "/Oru.Exe"));
+}
+
 TEST_F(InstalledSystemTest, APrivateFolderThatHoldsAnythingStaysWithWhatItHolds) {
   WriteFileBytes(home + "/.config/Morvane/Other.ini", "another program of the maker");
   mkdir((home + "/.cache/kelvatro/temp/Oru64").c_str(), 0700);
