@@ -239,9 +239,12 @@ TEST(NestingFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSa
 // folder of a job on a local disk), laid once and copied to each place.
 class NestedJobTemplate {
  public:
-  NestedJobTemplate() {
-    job_.Write({test::Beam("B1", 3, 10 * test::kNestFoot),
-                test::Plate("P1", 2, 24 * test::kNestInch, 30 * test::kNestInch)});
+  // morePlates: plates of the job besides one that the stock sheet holds.
+  explicit NestedJobTemplate(const std::vector<TMaterialItem>& morePlates = {}) {
+    std::vector<TMaterialItem> lines{test::Beam("B1", 3, 10 * test::kNestFoot),
+                                     test::Plate("P1", 2, 24 * test::kNestInch, 30 * test::kNestInch)};
+    lines.insert(lines.end(), morePlates.begin(), morePlates.end());
+    job_.Write(lines);
     job_.Sort();
     job_.WriteStockJob(test::kInHouseJob, {test::Beam("", 4, 32 * test::kNestFoot)});
     const TLengthNestingRunResult run = LengthNestingOfJob(LengthInput(Root()), LengthControl());
@@ -456,44 +459,57 @@ TEST(NestingFilesOfMembers, ALinkAtTheNameOfAFileANestReachesIsNeverFollowed) {
   }
 }
 
-// The plate nest's work file made while another member puts a link at its
-// name just before the nest opens it: the work file is made anew, never
-// opened where the link leads, and the nest says so.
+// The plate nest's work files made while another member puts a link at the
+// name just before the nest opens it: each is made anew, never opened where
+// the link leads, and the nest says so. The file of the plates that cannot
+// be nested is made only for a job with such a plate.
 TEST(NestingFilesOfMembers, APlateNestsWorkFileIsMadeAnewNeverOpenedThroughALinkPutAtItsName) {
   const NestedJobTemplate nested;
-  test::TempFolder place;
-  test::TempFolder outside;
-  test::FakeSleeper sleeper;
-  const std::string root = place.Path() + "/Shop";
-  nested.LayAt(root);
-  const std::string secret = outside.Path() + "/private";
-  test::WriteFileBytes(secret, "the runner's own");
-  const std::string name = FileNameOfPath(PlateNestingWorkFileName("", "4711", test::kNestJob, ".Wip"));
-  const std::string at = NestedJobTemplate::WorkFolderOf(root) + "/" + name;
-  std::string message;
-  bool linked = false;
-  {
-    posix::FaultInjector faults;
-    faults.Before(
-        posix::Call::Open,
-        [&] {
-          if (linked) return;
-          linked = true;
-          std::filesystem::create_symlink(secret, at);
-        },
-        0, name);
-    try {
-      NestingRunControl control;
-      control.WorkStepsPerSecond = 20;
-      PlateNestingOfJob(root, test::kNestFolder, test::kNestJob, NestedJobTemplate::WorkFolderOf(root),
-                        "4711", 1, control);
-    } catch (const KvError& e) {
-      message = e.what();
+  // A plate larger than the stock sheet either way round.
+  const NestedJobTemplate withPlateNoSheetHolds(
+      {test::Plate("P2", 1, 60 * test::kNestInch, 120 * test::kNestInch)});
+  struct Case {
+    const char* extension;
+    const NestedJobTemplate& laid;
+  };
+  const Case cases[] = {{".Wip", nested}, {".Non", withPlateNoSheetHolds}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension);
+    test::TempFolder place;
+    test::TempFolder outside;
+    test::FakeSleeper sleeper;
+    const std::string root = place.Path() + "/Shop";
+    c.laid.LayAt(root);
+    const std::string secret = outside.Path() + "/private";
+    test::WriteFileBytes(secret, "the runner's own");
+    const std::string name =
+        FileNameOfPath(PlateNestingWorkFileName("", "4711", test::kNestJob, c.extension));
+    const std::string at = NestedJobTemplate::WorkFolderOf(root) + "/" + name;
+    std::string message;
+    bool linked = false;
+    {
+      posix::FaultInjector faults;
+      faults.Before(
+          posix::Call::Open,
+          [&] {
+            if (linked) return;
+            linked = true;
+            std::filesystem::create_symlink(secret, at);
+          },
+          0, name);
+      try {
+        NestingRunControl control;
+        control.WorkStepsPerSecond = 20;
+        PlateNestingOfJob(root, test::kNestFolder, test::kNestJob, NestedJobTemplate::WorkFolderOf(root),
+                          "4711", 1, control);
+      } catch (const KvError& e) {
+        message = e.what();
+      }
     }
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(test::ReadFileBytes(secret), "the runner's own");
+    EXPECT_NE(message.find(at + " is a link, which is not followed."), std::string::npos) << message;
   }
-  ASSERT_TRUE(linked);
-  EXPECT_EQ(test::ReadFileBytes(secret), "the runner's own");
-  EXPECT_NE(message.find(at + " is a link, which is not followed."), std::string::npos) << message;
 }
 
 // Two real users of one shop's group on a local place, as README's shop

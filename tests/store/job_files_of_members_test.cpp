@@ -507,6 +507,31 @@ TEST(JobFilesOfMembers, ALinkAtTheNameOfAFileTheRunReachesIsNeverFollowed) {
   }
 }
 
+// A local place laid out as README's shop steps make one, for two real
+// users of the shop's group: the job's tree of LayJob (the shop's, its
+// folders the group's), the runner's private home, the member's, and a
+// folder for the hand-over between the two.
+struct ShopPlace {
+  ShopPlace(gid_t shop, uid_t runner)
+      : root(place.Path() + "/Shared/Shop"),
+        home(place.Path() + "/home-runner"),
+        membersHome(place.Path() + "/home-member"),
+        handOver(place.Path() + "/handover") {
+    EXPECT_EQ(::chmod(place.Path().c_str(), 0755), 0);
+    LayJob(root, true);
+    test::GiveTreeToShop(place.Path() + "/Shared", 0, shop);
+    EXPECT_EQ(::mkdir(home.c_str(), 0700), 0);
+    EXPECT_EQ(::chown(home.c_str(), runner, static_cast<gid_t>(-1)), 0);
+    EXPECT_EQ(::mkdir(handOver.c_str(), 0777), 0);
+    EXPECT_EQ(::chmod(handOver.c_str(), 0777), 0);
+  }
+  test::TempFolder place;
+  std::string root;
+  std::string home;
+  std::string membersHome;
+  std::string handOver;
+};
+
 // Two real users of one shop's group on a local place, as README's shop
 // steps make them: one copies, deletes or writes a job's files, held just
 // before its first open or delete of one of them, while the other renames
@@ -556,17 +581,11 @@ TEST(JobFilesOfShopMembers, AMembersLinkToTheRunnersOwnFolderGetsNothingOfTheRun
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
-    test::TempFolder place;
-    ASSERT_EQ(::chmod(place.Path().c_str(), 0755), 0);
-    const std::string shared = place.Path() + "/Shared";
-    const std::string root = shared + "/Shop";
-    LayJob(root, true);
-    test::GiveTreeToShop(shared, 0, shop);
-
-    const std::string home = place.Path() + "/home-runner";
-    const std::string membersHome = place.Path() + "/home-member";
-    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
-    ASSERT_EQ(::chown(home.c_str(), runner, static_cast<gid_t>(-1)), 0);
+    const ShopPlace at(shop, runner);
+    const std::string& root = at.root;
+    const std::string& home = at.home;
+    const std::string& membersHome = at.membersHome;
+    const std::string& handOver = at.handOver;
     const std::string mine = home + "/Mine";
     LayJob(mine, false);
     for (const auto& entry : fs::recursive_directory_iterator(mine))
@@ -574,9 +593,6 @@ TEST(JobFilesOfShopMembers, AMembersLinkToTheRunnersOwnFolderGetsNothingOfTheRun
     ASSERT_EQ(::chown(mine.c_str(), runner, static_cast<gid_t>(-1)), 0);
     ASSERT_EQ(::chmod(mine.c_str(), 0700), 0);
     const auto minesBefore = test::EveryNameBelow(mine);
-    const std::string handOver = place.Path() + "/handover";
-    ASSERT_EQ(::mkdir(handOver.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(handOver.c_str(), 0777), 0);
 
     const std::string name = GetFolderDirectory(root, c.linkedFolder);
     const std::string target = GetFolderDirectory(mine, c.linkedFolder);
@@ -597,6 +613,72 @@ TEST(JobFilesOfShopMembers, AMembersLinkToTheRunnersOwnFolderGetsNothingOfTheRun
     EXPECT_EQ(test::EveryNameBelow(mine), minesBefore) << ran.output << ran.errors;
     EXPECT_NE(ran.output.find("The job's folder " + name + " is no longer the one opened"), std::string::npos)
         << ran.output << ran.errors;
+  }
+}
+
+// Two real users of one shop's group on a local place: one copies a job (or
+// its settings) into another job, held just before its first open of a
+// file of the target job, while the other puts a link at that file's name
+// in the target's folder, leading to the copier's own 0600 file or, the
+// name dangling, to a name in the copier's private folder. The copier's
+// file keeps every byte, nothing is made where the dangling link leads, and
+// the copy says that the link is not followed and whose it is, never
+// "done". Skipped, with the reason, without root, useradd or setpriv; with
+// KV_REQUIRE_TEST_TOOLS=1 that fails instead.
+TEST(JobFilesOfShopMembers, AMembersLinkAtATargetFileNameGetsNothingOfTheCopy) {
+  if (const std::string why = test::ShopUsers::Unavailable(); !why.empty())
+    KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);
+  test::ShopUsers users;
+  ASSERT_TRUE(users.Made());
+  const gid_t shop = users.GroupId();
+  ASSERT_NE(shop, static_cast<gid_t>(-1));
+  const uid_t runner = test::ShopUsers::IdOf(users.First());
+  struct Case {
+    const char* operation;
+    // The target's file the member links; the job's folder holds one for
+    // the default sequence, none for the item file.
+    std::string (*linkedAt)(const std::string& root);
+  };
+  const Case cases[] = {
+      {"copy-job",
+       [](const std::string& root) { return GetMaterialFilePath(kTypeW, root, kTargetFolder, kTargetJob); }},
+      {"copy-settings",
+       [](const std::string& root) { return GetDefaultSequencePath(root, kTargetFolder, kTargetJob); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool dangling : {false, true}) {
+      SCOPED_TRACE(std::string(c.operation) +
+                   (dangling ? ", a dangling link" : ", a link to the runner's file"));
+      const ShopPlace place(shop, runner);
+      const std::string own = place.home + "/Own";
+      test::WriteFileBytes(own, "the runner's own");
+      ASSERT_EQ(::chown(own.c_str(), runner, static_cast<gid_t>(-1)), 0);
+      ASSERT_EQ(::chmod(own.c_str(), 0600), 0);
+      const std::string nowhere = place.home + "/Made by the copy";
+      const std::string at = c.linkedAt(place.root);
+      const test::ShopUsers::Run ran = test::RunWithMembersActAtHandOver(
+          users.First(), place.home, QStringLiteral(KV_TEST_HELPERS_DIR "/kv_job_files_at"),
+          {QString::fromStdString(place.root), QString::number(kFolder), QString::number(kJob),
+           QString::number(kTargetFolder), QString::number(kTargetJob), c.operation,
+           QString::fromStdString(FileNameOfPath(at)), QString::fromStdString(place.handOver)},
+          place.handOver, "came to open " + FileNameOfPath(at), [&] {
+            const test::ShopUsers::Run member = test::ShopUsers::RunAs(
+                users.Second(), place.membersHome, "/bin/sh",
+                {"-c", "if [ -e \"$1\" ]; then mv \"$1\" \"$1 moved\"; fi && ln -s \"$2\" \"$1\"", "sh",
+                 QString::fromStdString(at), QString::fromStdString(dangling ? nowhere : own)},
+                60000);
+            EXPECT_EQ(member.exitCode, 0) << member.errors;
+          });
+      EXPECT_TRUE(ran.ended) << ran.errors;
+      EXPECT_EQ(test::ReadFileBytes(own), "the runner's own");
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(nowhere)));
+      EXPECT_TRUE(std::filesystem::is_symlink(at));
+      EXPECT_EQ(ran.output.find("done"), std::string::npos) << ran.output << ran.errors;
+      EXPECT_NE(
+          ran.output.find(at + " is a link, which is not followed.  It belongs to " + users.Second() + "."),
+          std::string::npos)
+          << ran.output << ran.errors;
+    }
   }
 }
 

@@ -5,10 +5,11 @@
 // for JOB of FOLDER, its own values set aside meanwhile), "plate-nest" (the
 // plate nesting of JOB, its work files in the job's folder under the start
 // tag 4711) or "remove-aborted-nest" (an aborted nest's results and its
-// Stocks file, of the start tag 4711 in the job's folder, removed). The run is held
-// before its first delete of a path holding NAME: there it makes DIR/ready
-// and waits up to a minute for DIR/go. It prints "done", or the error it
-// raised.
+// Stocks file, of the start tag 4711 in the job's folder, removed), or
+// "read-" and the name of a read of a default (default_file_reads.h), which
+// prints what it read. The run is held before its first delete of a path
+// holding NAME (its first open, for a read): there it makes DIR/ready and
+// waits up to a minute for DIR/go. It prints "done", or the error it raised.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,8 +19,10 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "files/retry_policy.h"
+#include "nesting/helpers/default_file_reads.h"
 #include "nesting/length_values_editing.h"
 #include "nesting/nesting_run.h"
 #include "nesting/plate_nesting_engine.h"
@@ -41,7 +44,7 @@ int main(int argc, char** argv) {
   const std::string name = argv[5];
   const std::string dir = argv[6];
 
-  const std::map<std::string, std::function<void()>> operations = {
+  std::map<std::string, std::function<void()>> operations = {
       {"load-length-defaults",
        [&] {
          kv::TLengthNestingValues values;
@@ -60,5 +63,12 @@ int main(int argc, char** argv) {
                                                             kv::GetJobFileSuffix(job)));
        }},
   };
-  return kv::test::RunOperationHeldAtHandOver(operations, operation, kv::posix::Call::Unlink, name, dir);
+  const std::vector<kv::test::DefaultFileRead> reads = kv::test::DefaultFileReads(folder, job);
+  for (const kv::test::DefaultFileRead& read : reads)
+    operations[std::string("read-") + read.operation] = [&] {
+      std::cout << "read " << read.read(root) << "\n";
+    };
+  return kv::test::RunOperationHeldAtHandOver(
+      operations, operation, operation.starts_with("read-") ? kv::posix::Call::Open : kv::posix::Call::Unlink,
+      name, dir);
 }
