@@ -428,7 +428,7 @@ TRemoverOfSystem RemoverOfSystem(const std::string& folder) {
   if (!system.Opened())
     throw KvInOutError("The folder " + folder + " could not be opened: " + system.WhyNotOpened(),
                        system.OpenError());
-  if (FindInFolderIgnoringCase(system.PathThroughIt(), kVersionFileName).empty())
+  if (FindInOpenedFolderIgnoringCase(system, kVersionFileName).empty())
     throw KvInOutError("The file " + folder + "/" + kVersionFileName + " could not be found.", ENOENT);
   const std::optional<TInstallerRecord> record = ReadInstallerRecordIn(system);
   const std::string keyFile = record ? HeldInstallerKeyFile(record->Key) : std::string();
