@@ -32,7 +32,9 @@ TEST(SiteInformationOfNewSystem, IsWrittenOnlyWhereNothingOfTheShopsStandsAndNoL
   } cases[] = {
       {"nothing", [](const std::string&, const std::string&) {}, typed, true, false},
       {"the shop's own file",
-       [](const std::string& system, const std::string&) { WriteFileBytes(system + "/SiteInfo.Txt", "ours"); },
+       [](const std::string& system, const std::string&) {
+         WriteFileBytes(system + "/SiteInfo.Txt", "ours");
+       },
        typed, false, false},
       {"a link to the runner's private file",
        [](const std::string& system, const std::string& privateFile) {
