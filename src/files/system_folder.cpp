@@ -105,6 +105,15 @@ std::string FindInFolderIgnoringCase(const std::string& folder, const std::strin
   return current;
 }
 
+std::string FindInOpenedFolderIgnoringCase(const OpenedFolder& folder, const std::string& relativePath) {
+  try {
+    return folder.NamedByPath(FindInFolderIgnoringCase(folder.PathThroughIt(), relativePath));
+  } catch (KvError& e) {
+    e.SetMessage(folder.NamedByPath(e.Message()));
+    throw;
+  }
+}
+
 std::string VersionCaption(const std::string& versionText) { return "64-bit Version " + versionText; }
 
 TSystemVersion ReadSystemVersion(const std::string& folder) {
@@ -165,8 +174,15 @@ int ReadSystemVersion(const std::string& folder, std::string& versionText, std::
 }
 
 bool IsValidSystemFolder(const std::string& folder) {
-  for (const char* component : kSystemComponents)
-    if (FindInFolderIgnoringCase(folder, component).empty()) return false;
+  // Nothing at the name: no system, told at once rather than waited for.
+  if (FolderExists(folder).Absent()) return false;
+  {
+    // A link at the name: ReadSystemVersion tells it.
+    const OpenedFolder system(folder);
+    if (!system.Opened()) return ReadSystemVersion(folder).Version == kCurrentSystemVersion;
+    for (const char* component : kSystemComponents)
+      if (FindInOpenedFolderIgnoringCase(system, component).empty()) return false;
+  }
   return ReadSystemVersion(folder).Version == kCurrentSystemVersion;
 }
 

@@ -7,6 +7,8 @@
 
 namespace kv {
 
+class OpenedFolder;
+
 inline constexpr int kCurrentSystemVersion = 172;
 
 inline constexpr const char* kVersionFileName = "Ver.Txt";
@@ -45,5 +47,10 @@ bool IsValidSystemFolder(const std::string& folder);
 // names, each component matched exactly or, failing that, without regard to
 // case; empty when there is none.
 std::string FindInFolderIgnoringCase(const std::string& folder, const std::string& relativePath);
+// The same below a folder as a run opened it, found through its descriptor
+// (a member's link at the folder's name leads the look nowhere else, and a
+// link at the last name is never followed); the entry and any error are
+// named by the folder's path.
+std::string FindInOpenedFolderIgnoringCase(const OpenedFolder& folder, const std::string& relativePath);
 
 }  // namespace kv

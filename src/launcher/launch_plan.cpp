@@ -6,10 +6,13 @@
 #include "files/drives.h"
 #include "files/environment.h"
 #include "files/file_folder_ops.h"
+#include "files/file_polling.h"
+#include "files/opened_folder.h"
 #include "platform/posix_io.h"
 #include "platform/posix_process.h"
 #include "shared/kv_error.h"
 #include "start/background_copy.h"
+#include "start/program_to_start.h"
 #include "start/startup_checks.h"
 
 namespace kv {
@@ -32,21 +35,17 @@ std::int64_t ReadFull(int fd, char* buffer, std::size_t size) {
   return static_cast<std::int64_t>(done);
 }
 
-bool SameBytes(const std::string& systemFile, const std::string& localFile) {
-  const posix::Result a = posix::Open(systemFile, posix::kOpenRead);
-  if (!a.Ok()) return false;
+// Whether the system's program open at systemFd holds the bytes of the
+// local file.
+bool SameBytes(int systemFd, const std::string& localFile) {
   const posix::Result b = posix::Open(localFile, posix::kOpenRead | posix::kOpenNoFollow);
-  if (!b.Ok()) {
-    posix::Close(static_cast<int>(a.value));
-    return false;
-  }
-  const int fa = static_cast<int>(a.value);
+  if (!b.Ok()) return false;
   const int fb = static_cast<int>(b.value);
   std::array<char, 65536> bufferA{};
   std::array<char, 65536> bufferB{};
   bool same = true;
   while (same) {
-    const std::int64_t na = ReadFull(fa, bufferA.data(), bufferA.size());
+    const std::int64_t na = ReadFull(systemFd, bufferA.data(), bufferA.size());
     const std::int64_t nb = ReadFull(fb, bufferB.data(), bufferB.size());
     if (na < 0 || na != nb) {
       same = false;
@@ -56,29 +55,44 @@ bool SameBytes(const std::string& systemFile, const std::string& localFile) {
       same = std::equal(bufferA.begin(), bufferA.begin() + na, bufferB.begin());
     }
   }
-  posix::Close(fa);
   posix::Close(fb);
   return same;
 }
 
-bool PairIsIdentical(const std::string& systemFile, const std::string& localFile) {
+// The packed date of a last write, as FileAgeWithRetries gives it: the copy
+// keeps its source's date to the two seconds a packed date holds.
+std::int32_t PackedAge(const posix::FileStatus& status) {
+  posix::LocalTime local;
+  if (!posix::LocalTimeOf(status.modifiedSeconds, local)) return -1;
+  return PackedFileDate(local.year, local.month, local.day, local.hour, local.minute, local.second);
+}
+
+// The system's program is opened through the system folder as opened and
+// judged as the launcher judges what it starts: where the local copy is
+// taken for it, the local copy runs, so a member's program put in the
+// group's folder (in both the program folder and the shadow the copy is
+// made from) must count as no program of the system's.
+bool PairIsIdentical(const OpenedFolder& system, const TProgramOwners& owners, const std::string& relative,
+                     const std::string& localFile) {
   try {
-    if (LookUpName(localFile, false).Status().type != posix::FileType::Regular) return false;
-    if (FileExists(systemFile).Absent()) return false;
-    if (FileAgeWithRetries(systemFile) != FileAgeWithRetries(localFile)) return false;
-    const std::int64_t size = FileSizeByName(systemFile);
-    if (size < 0 || size != FileSizeByName(localFile)) return false;
+    const NameLook local = LookUpName(localFile, false);
+    if (local.Status().type != posix::FileType::Regular) return false;
+    const TProgramToStart program = OpenProgramToStart(system, relative, owners, true);
+    if (!program.Safe()) return false;
+    posix::FileStatus status;
+    if (!posix::StatusOfDescriptor(program.Descriptor(), status).Ok()) return false;
+    if (PackedAge(status) != PackedAge(local.Status()) || status.size != local.Status().size) return false;
+    return SameBytes(program.Descriptor(), localFile);
   } catch (const KvError&) {
     return false;  // not shown identical: the copy is made afresh
   }
-  return SameBytes(systemFile, localFile);
 }
 
-bool ListIsIdentical(const std::string& systemFolder, const std::string& localFolder, const char* subfolder,
-                     const std::vector<std::string>& names) {
+bool ListIsIdentical(const OpenedFolder& system, const TProgramOwners& owners, const std::string& localFolder,
+                     const char* subfolder, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
-    const std::string relative = std::string("/") + subfolder + "/" + name;
-    if (!PairIsIdentical(systemFolder + relative, localFolder + relative)) return false;
+    const std::string relative = std::string(subfolder) + "/" + name;
+    if (!PairIsIdentical(system, owners, relative, localFolder + "/" + relative)) return false;
   }
   return true;
 }
@@ -91,10 +105,17 @@ std::string ChooseMainProgram(const std::vector<std::string>& launcherArguments,
 }
 
 bool ProgramFilesAreIdentical(const std::string& systemFolder, const std::string& localFolder) {
-  const std::string a = WithoutTrailingSlash(systemFolder);
-  const std::string b = WithoutTrailingSlash(localFolder);
-  return ListIsIdentical(a, b, kProgramFolder32, ProgramFiles32()) &&
-         ListIsIdentical(a, b, kProgramFolder64, ProgramFiles64());
+  const OpenedFolder system(WithoutTrailingSlash(systemFolder));
+  if (!system.Opened()) return false;
+  TProgramOwners owners;
+  try {
+    owners = SystemProgramOwners(system);
+  } catch (const KvError&) {
+    return false;
+  }
+  const std::string local = WithoutTrailingSlash(localFolder);
+  return ListIsIdentical(system, owners, local, kProgramFolder32, ProgramFiles32()) &&
+         ListIsIdentical(system, owners, local, kProgramFolder64, ProgramFiles64());
 }
 
 std::string NewMainProgramMutexName() {

@@ -54,7 +54,11 @@ std::string ChooseMainProgram(const std::vector<std::string>& launcherArguments,
 // True when every file of the 32-bit list exists in systemFolder/Oru32 and
 // localFolder/Oru32, and every file of the 64-bit list in the two Oru64
 // folders, each pair with the same date, size and contents. The local files
-// must be plain files (a link is never followed there).
+// must be plain files (a link is never followed there). Each system file is
+// opened through the system folder as opened and judged as the launcher
+// judges what it starts (start/program_to_start.h): one of a member who did
+// not install the system, or in a folder others may change, is no program
+// of the system's, so the local copy of it never runs in its place.
 bool ProgramFilesAreIdentical(const std::string& systemFolder, const std::string& localFolder);
 
 // "Oru_" + the time-of-day digits + "_" + the process id + "_main": the id

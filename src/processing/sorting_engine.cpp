@@ -266,7 +266,9 @@ class JobSorter {
   // The journal lists only files that are there, so that a change of a few
   // files takes a few steps.
   void RemoveWherePresent(const std::string& path) {
-    if (FileExists(path).Present()) change_.Removed.push_back(path);
+    const std::string through = folder_->PathOf(path);
+    if (NamingTheJobFolder(*folder_, [&] { return FileExists(through).Present(); }))
+      change_.Removed.push_back(path);
   }
 
   TSortingResult Cancelled() {

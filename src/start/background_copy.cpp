@@ -21,20 +21,6 @@ thread_local bool onBackgroundCopyThread = false;
 // The copies are programs the launcher runs.
 constexpr unsigned kProgramCopyMode = 0755;
 
-// Through the folder as it was opened: the shadow folder lies in the system
-// folder, which every member may write, and a member who swaps a program
-// folder for a link of theirs must not have the copy land in what it leads to.
-void CopyListedFiles(const std::string& sourceFolder, const std::string& destFolder,
-                     const std::vector<std::string>& names) {
-  const OpenedFolder folder(destFolder);
-  for (const std::string& name : names) {
-    const std::string sourceFile = sourceFolder + "/" + name;
-    if (FileExists(sourceFile).Absent()) continue;
-    RetryWhileFailureCanPass(&RetryPolicy::longPauseMs,
-                             [&] { CopyFileIntoOpenedFolder(sourceFile, folder, name, kProgramCopyMode); });
-  }
-}
-
 }  // namespace
 
 const std::vector<std::string>& ProgramFiles32() {
@@ -48,12 +34,21 @@ const std::vector<std::string>& ProgramFiles64() {
 }
 
 void CopyProgramFilesToFolder(const std::string& source, const std::string& dest) {
-  const std::string dest32 = dest + "/" + kProgramFolder32;
-  const std::string dest64 = dest + "/" + kProgramFolder64;
-  if (FolderExists(dest32).Absent()) ForceDirectoriesWithRetries(dest32);
-  CopyListedFiles(source + "/" + kProgramFolder32, dest32, ProgramFiles32());
-  if (FolderExists(dest64).Absent()) CreateDirectoryVerified(dest64);
-  CopyListedFiles(source + "/" + kProgramFolder64, dest64, ProgramFiles64());
+  // Through the folders as opened: the shadow folder lies in the system
+  // folder, which every member may write, and a member who swaps a program
+  // folder for a link of theirs must not have the copy taken from, or land
+  // in, what it leads to.
+  const OpenedFolder from(source);
+  if (!from.Opened()) {
+    // No shadow folder: nothing to copy.
+    if (from.OpenFailedForMove()) return;
+    throw KvInOutError("The folder " + source + " could not be opened: " + from.WhyNotOpened(),
+                       from.OpenError());
+  }
+  if (FolderExists(dest).Absent()) ForceDirectoriesWithRetries(dest);
+  const OpenedFolder to(dest);
+  to.StopUnlessAtItsName();
+  CopyProgramFilesBetweenOpenedFolders(from, to);
 }
 
 void CopyProgramFilesBetweenOpenedFolders(const OpenedFolder& source, const OpenedFolder& dest) {

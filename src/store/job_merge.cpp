@@ -180,7 +180,7 @@ TJobFilesChange MergeChange(const std::string& dataRoot, const TFolderAndJobComb
     change.Replaced.emplace_back(openHistory, NamingTheJobFolder(historyFolder, [&] {
                                    return ReadWholeFile(historyFolder.PathOf(otherHistory));
                                  }));
-  } else if (!choice.KeepOpenJobHistory && FileExists(openHistory).Present()) {
+  } else if (!choice.KeepOpenJobHistory && FileExists(openFolder.PathOf(openHistory)).Present()) {
     change.Removed.push_back(openHistory);
   }
 

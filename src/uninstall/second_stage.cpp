@@ -5,6 +5,7 @@
 #include "files/environment.h"
 #include "files/file_folder_ops.h"
 #include "files/file_polling.h"
+#include "files/opened_folder.h"
 #include "files/system_folder.h"
 #include "platform/file_system_facts.h"
 #include "platform/mount_table.h"
@@ -71,8 +72,13 @@ TSecondStageArgument CheckSecondStageArgument(const std::vector<std::string>& ar
 
 bool SystemFolderMayBeRemoved(const std::string& folder) {
   if (IsValidSystemFolder(folder)) return true;
-  return FindInFolderIgnoringCase(folder, "Data").empty() &&
-         !FindInFolderIgnoringCase(folder, kLauncherFileName).empty() &&
+  // Looked at through the folder as opened: a member's link at its name
+  // makes nothing else pass for the system.
+  if (FolderExists(folder).Absent()) return false;
+  const OpenedFolder system(folder);
+  if (!system.Opened()) return false;
+  return FindInOpenedFolderIgnoringCase(system, "Data").empty() &&
+         !FindInOpenedFolderIgnoringCase(system, kLauncherFileName).empty() &&
          ReadSystemVersion(folder).Version == kCurrentSystemVersion;
 }
 

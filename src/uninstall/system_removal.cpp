@@ -424,25 +424,38 @@ const std::vector<std::string>& SystemSubfolderNames() {
 }
 
 TRemoverOfSystem RemoverOfSystem(const std::string& folder) {
-  const std::string version = FindInFolderIgnoringCase(folder, kVersionFileName);
-  if (version.empty())
+  const OpenedFolder system(folder);
+  if (!system.Opened())
+    throw KvInOutError("The folder " + folder + " could not be opened: " + system.WhyNotOpened(),
+                       system.OpenError());
+  if (FindInOpenedFolderIgnoringCase(system, kVersionFileName).empty())
     throw KvInOutError("The file " + folder + "/" + kVersionFileName + " could not be found.", ENOENT);
-  const std::optional<TInstallerRecord> record = ReadInstallerRecord(folder);
+  const std::optional<TInstallerRecord> record = ReadInstallerRecordIn(system);
   const std::string keyFile = record ? HeldInstallerKeyFile(record->Key) : std::string();
   const bool root = posix::EffectiveUserIsRoot();
   const bool recordWithKey = record && !record->Key.empty();
+  bool showsOwners = false;
+  if (!recordWithKey) {
+    if (const int failed = ReadOpenItemShowsTrueOwners(system.Descriptor(), showsOwners); failed != 0)
+      throw KvInOutError(
+          "The file system of " + folder + " could not be looked at: " + posix::ErrorText(failed), failed);
+  }
   TRemoverOfSystem remover;
-  if (!recordWithKey && PathShowsTrueOwners(folder)) {
+  if (!recordWithKey && showsOwners) {
     // A system without a record (an earlier release's, or one whose record
-    // was damaged), where the file system shows the owners files have: the
-    // owner of the version file.
-    const unsigned owner = LookUpName(version, false).Status().owner;
-    const bool installer = root || owner == posix::EffectiveUserId();
-    remover = {installer ? TRemover::Installer : TRemover::Member, NameOfUser(owner), keyFile, {}};
+    // was damaged or deleted), where the file system shows the owners files
+    // have: the owner of the system folder itself, as the launcher takes it.
+    // Any member may rename a Ver.Txt of their own over the installer's in
+    // the group's folder; none can give the folder another owner.
+    posix::FileStatus status;
+    if (const posix::Result r = posix::StatusOfDescriptor(system.Descriptor(), status); !r.Ok())
+      throw KvInOutError("The folder " + folder + " could not be looked at: " + posix::ErrorText(r.error),
+                         r.error);
+    const bool installer = root || status.owner == posix::EffectiveUserId();
+    remover = {installer ? TRemover::Installer : TRemover::Member, NameOfUser(status.owner), keyFile, {}};
   } else {
-    // The record and the key decide wherever a record stands: the version
-    // file is one that any member may replace by a copy of their own in the
-    // group's folder, and on a share every member may seem to own it.
+    // The record and the key decide wherever a record stands: on a share
+    // every member may seem to own the folder and every file in it.
     const std::string named = record ? record->User : std::string();
     if (root || !keyFile.empty())
       remover = {TRemover::Installer, named, keyFile, {}};

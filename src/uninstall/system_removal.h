@@ -90,15 +90,18 @@ struct TRemoverOfSystem {
 };
 
 // Root is the installer. Wherever the system has an installer record with a
-// key, the installer is whoever holds that key, and the record names them:
-// the version file is one any member may replace by a copy of their own. A
-// system without one (an earlier release installed it, or the record was
-// damaged) has as its installer the owner of the version file where the
-// file system shows the owners files have (a local disk, NFS); where it
-// shows owners and modes of its client's making (a FUSE client such as
-// smbnetfs, an SMB/CIFS mount), the installer cannot be known. Raises
-// KvError naming the file when the version file, the record or the keys
-// cannot be looked at; nothing is removed then.
+// key, the installer is whoever holds that key, and the record names them.
+// A system without one (an earlier release installed it, or the record was
+// damaged or deleted) has as its installer the owner of the system folder
+// itself, as the launcher takes it (start/program_to_start.h), where the
+// file system shows the owners files have (a local disk, NFS): any member
+// may replace the version file, or delete the record, in the group's folder,
+// but none can give the folder another owner. Where the file system shows
+// owners and modes of its client's making (a FUSE client such as smbnetfs,
+// an SMB/CIFS mount), the installer cannot be known then. The folder is
+// opened once and everything is looked at through it, no link followed at
+// its name. Raises KvError naming the file when the folder, the version
+// file, the record or the keys cannot be looked at; nothing is removed then.
 TRemoverOfSystem RemoverOfSystem(const std::string& folder);
 
 // What a member's removal leaves: the installation's names at the root and

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/launch_plan.h"
 #include "launcher/main_program_launch.h"
 #include "platform/posix_io.h"
 #include "support/bindfs_mount.h"
@@ -367,6 +368,48 @@ TEST_F(MembersProgram, TheLocalCopyInTheUsersPrivateFolderStartsWhateverTheGroup
   ASSERT_EQ(::chmod((local + "/Oru64/Oru64.Exe").c_str(), 0775), 0);
   plan.BaseFolder = local;
   ExpectTheInstallersProgramRuns();
+}
+
+// The user's local copy runs in place of the system's program only while it
+// is byte for byte, and to the date, a program of the system's: a member who
+// puts their program in the system folder, and a copy of it in the user's
+// local folder as the background copy would take it from the group's shadow
+// folder, gets the launch planned from the system folder, where their
+// program is refused.
+TEST_F(MembersProgram, ALocalCopyOfAMembersProgramIsNeverStartedInPlaceOfTheSystems) {
+  const std::string local = place / "private";
+  ASSERT_EQ(::mkdir(local.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((system + "/Oru32").c_str(), 0755), 0);
+  fs::copy_file(StandInProgramPath(), system + "/Oru32/Oru32.Exe");
+  Give(system + "/Oru32", Installer(), 0755);
+  Give(system + "/Oru32/Oru32.Exe", Installer(), 0755);
+  // The copies the background copy makes: the same bytes and date.
+  const auto copyLocally = [&] {
+    fs::remove_all(local + "/Oru32");
+    fs::remove_all(local + "/Oru64");
+    for (const char* program : {"Oru32/Oru32.Exe", "Oru64/Oru64.Exe"}) {
+      const fs::path to = fs::path(local) / program;
+      fs::create_directories(to.parent_path());
+      fs::copy_file(system + "/" + program, to);
+      fs::last_write_time(to, fs::last_write_time(system + "/" + program));
+    }
+  };
+  copyLocally();
+  ASSERT_TRUE(ProgramFilesAreIdentical(system, local)) << "the installer's copy is taken";
+
+  ASSERT_TRUE(MemberPutsTheirFolder());
+  copyLocally();
+  EXPECT_FALSE(ProgramFilesAreIdentical(system, local));
+  TLaunchSurroundings remote;
+  remote.System64Bit = true;
+  remote.SystemIsRemote = true;
+  remote.LocalFolders = {local};
+  const TLaunchPlan planned = PlanLaunch(system, {}, remote, plan.MutexName);
+  EXPECT_EQ(planned.BaseFolder, system);
+  TMainProgramLaunch launch;
+  const bool started = launch.Start(planned);
+  EXPECT_FALSE(started);
+  ExpectNoMembersProgramRuns(launch, started);
 }
 
 }  // namespace

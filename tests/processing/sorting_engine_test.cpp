@@ -10,6 +10,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 
 #include "files/file_folder_ops.h"
 #include "platform/posix_io.h"
@@ -610,6 +611,43 @@ TEST(SortingOfMembers, NoneOfTheirFilesIsReadAsTheJobs) {
     };
     test::AtEveryCallPutAMembersLink(sweep);
   }
+}
+
+// A stale sorted file of a type the job no longer has goes with the sort's
+// change. A link a member put at such a name is told, naming it, before the
+// sort writes anything: the sort leaves no journal behind that could never
+// be carried out, and the file the link leads to stays as it was.
+TEST(SortingOfMembers, ALinkAtAStaleSortedFileIsToldBeforeAnythingIsWritten) {
+  test::TempFolder root;
+  test::TempFolder outside;
+  test::FakeSleeper sleeper;
+  test::WriteSortJob(root.Path(), kFolder, kJob, {MainMember("OURS")});
+  const std::string privateFile = outside / "private";
+  test::WriteFileBytes(privateFile, "their private bytes");
+  const std::string stale = GetSortedMaterialFilePath(kTypeBar, root.Path(), kFolder, kJob);
+  std::filesystem::create_symlink(privateFile, stale);
+  const std::string folder = GetFolderDirectory(root.Path(), kFolder);
+  const auto namesIn = [&folder] {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      names.insert(entry.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> before = namesIn();
+
+  std::string told;
+  try {
+    const TSortingResult result =
+        SortJob({root.Path(), kFolder, kJob, true, {}}, TSortingMethod::PhysicallyByAnyPieceMark);
+    EXPECT_NE(result.Outcome, TSortingOutcome::Sorted);
+    for (const std::string& message : result.Messages) told += message;
+  } catch (const KvError& e) {
+    told = e.what();
+  }
+  EXPECT_NE(told.find(stale + " is a link, which is not followed."), std::string::npos) << told;
+  EXPECT_EQ(namesIn(), before) << "the sort left something behind";
+  EXPECT_TRUE(std::filesystem::is_symlink(stale));
+  EXPECT_EQ(test::ReadFileBytes(privateFile), "their private bytes");
 }
 
 }  // namespace

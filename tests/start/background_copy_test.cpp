@@ -75,7 +75,8 @@ TEST_F(BackgroundCopy, AFailingCopyIsSilentAndKeepsTheOldCopy) {
   test::ScriptedUserMessages messages;
   {
     posix::FaultInjector faults;
-    faults.Fail(posix::Call::Open, EIO, 1000, 0, "Shadow/Oru32/Oru32.Exe");
+    // The shadow's program is opened by its name in the folder as opened.
+    faults.Fail(posix::Call::Open, EIO, 1000, 0, "Oru32.Exe");
     CopyProgramFilesToLocalTemp();
   }
   EXPECT_TRUE(messages.Texts().empty());

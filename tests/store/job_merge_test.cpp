@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "files/file_folder_ops.h"
 #include "platform/posix_io.h"
@@ -353,6 +355,40 @@ TEST_F(JobMergeTest, AFailedLookNeverPassesForAnAbsentFile) {
   TMaterialLineCount lineCounts{};
   LoadJobMaterialFiles(Root(), 7, 12, merged, count, lineCounts);
   EXPECT_EQ(count, 3 + 2 * 4);
+}
+
+// Dropping the open job's history removes it with the merge's change. A
+// link a member put at its name is told, naming it, before the merge writes
+// anything: no journal is left behind that could never be carried out, and
+// the file the link leads to stays as it was.
+TEST_F(JobMergeTest, ALinkAtTheHistoryTheMergeDropsIsToldBeforeAnythingIsWritten) {
+  WriteJob(open_, Lines(kTypeW, "M", 2));
+  WriteJob(other_, Lines(kTypeW, "S", 3));
+  test::TempFolder outside;
+  const std::string privateFile = outside / "private";
+  test::WriteFileBytes(privateFile, "their private bytes");
+  std::filesystem::create_symlink(privateFile, History(open_));
+  const std::string folder = GetFolderDirectory(Root(), 7);
+  const auto namesIn = [&folder] {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      names.insert(entry.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> before = namesIn();
+
+  std::string told;
+  TMergeConflicts conflicts;
+  try {
+    EXPECT_NE(Merge(2, false, false, conflicts), kMergeDone);
+  } catch (const KvError& e) {
+    told = e.what();
+  }
+  for (const std::string& text : messages_.Texts()) told += text;
+  EXPECT_NE(told.find(History(open_) + " is a link, which is not followed."), std::string::npos) << told;
+  EXPECT_EQ(namesIn(), before) << "the merge left something behind";
+  EXPECT_TRUE(std::filesystem::is_symlink(History(open_)));
+  EXPECT_EQ(test::ReadFileBytes(privateFile), "their private bytes");
 }
 
 // The other job's files are read as its open would read them before the

@@ -302,7 +302,8 @@ TEST_F(UninstallFormTest, ASystemFolderTheSecondStageMayNotReadIsToldAndTheWindo
   std::unique_ptr<TfrmSystemRemoval> form;
   {
     posix::FaultInjector faults;
-    faults.Fail(posix::Call::Status, EACCES, 1000, 0, system + "/");
+    // The looks go through the folder as opened, by the names in it.
+    faults.Fail(posix::Call::Status, EACCES, 1000, 0, "/Oru.Exe");
     faults.Fail(posix::Call::ListDirectory, EACCES, 1000, 0, system);
     form = RunSecondStage({system});
   }

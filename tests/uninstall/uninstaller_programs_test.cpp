@@ -479,6 +479,40 @@ TEST_F(SharedSystemRemoval, AMemberWhoReplacesTheVersionFileIsNoInstaller) {
   EXPECT_TRUE(KeysOf(Installer()).empty());
 }
 
+// Without the record (deleted, or a link at its name, which is never
+// followed) the version file names nobody either: the member's Ver.Txt in
+// its place changes nothing of whom the removals take for the installer.
+// The system folder's owner, which no member can change, decides as the
+// launcher's does.
+TEST_F(SharedSystemRemoval, AMemberWhoDropsTheRecordAndReplacesTheVersionFileIsNoInstaller) {
+  const std::string theirVersion = "cp \"$1/Ver.Txt\" \"$1/v\" && mv -f \"$1/v\" \"$1/Ver.Txt\"";
+  const struct {
+    const char* what;
+    std::string script;
+  } forgeries[] = {
+      {"the record deleted", "rm -f \"$1/Installer.Txt\" && " + theirVersion},
+      {"the record a dangling link", "ln -sfn \"$1/nothing\" \"$1/Installer.Txt\" && " + theirVersion},
+  };
+  for (const auto& forgery : forgeries) {
+    SCOPED_TRACE(forgery.what);
+    if (!std::filesystem::exists(system)) {
+      const ShopUsers::Run installed =
+          ShopUsers::RunAs(Installer(), HomeOf(Installer()), KV_TEST_HELPERS_DIR "/kv_write_used_system",
+                           {QString::fromStdString(system)}, 100000);
+      ASSERT_EQ(installed.exitCode, 0) << installed.errors;
+    }
+    ASSERT_FALSE(KeysOf(Installer()).empty());
+    const ShopUsers::Run forged = RunShellAs(Member(), HomeOf(Member()), forgery.script, system);
+    ASSERT_EQ(forged.exitCode, 0) << forged.errors;
+    struct stat st {};
+    ASSERT_EQ(stat((system + "/Ver.Txt").c_str(), &st), 0);
+    ASSERT_EQ(st.st_uid, ShopUsers::IdOf(Member()));
+    ExpectTheMemberLeavesTheInstallationAndTheInstallerTakesIt(
+        system, Member(), Installer(), [this](const std::string& user) { return RemoveAs(user); });
+    EXPECT_TRUE(KeysOf(Installer()).empty());
+  }
+}
+
 // A member who spoils the record (a key that is no key) keeps nobody from
 // the removal where the owners are true, and leaves no key of the
 // installer's behind: the installer's removal takes every key it holds whose
