@@ -730,12 +730,6 @@ void RemoveReleasedClaim(const ClaimPlace& place, int claimFd) {
       });
 }
 
-// The text of a release that could not be carried out whole.
-std::string ReleaseFailedText(const ClaimPlace& place, const std::string& reason) {
-  return "The following lock was let go, but could not be removed: \r\n" + place.shown + "\r\n\r\n" + reason +
-         "\r\n\r\nOther users may find it held until it has run out.";
-}
-
 // Lets go of the claim at place held in lockFile: the lease, then the claim
 // (rmdir: anything else in it is kept, the claim moved aside). The lease is
 // let go whatever happens; empty when all went, else what kept the claim
@@ -771,7 +765,7 @@ std::string ReleaseClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
     // Closed all the same: it keeps nobody out of its own way in, and the
     // others once it has run out; nothing is deleted that may not be ours.
     LetGoLost(lockFile);
-    return ReleaseFailedText(place, failure.Message());
+    return LockReleaseFailedText(place.shown, failure.Message());
   }
   if (!stillOurs) {
     // Its name leads elsewhere now: only let go of it.
@@ -787,7 +781,7 @@ std::string ReleaseClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
   try {
     RemoveReleasedClaim(place, claim.fd);
   } catch (const KvError& failure) {
-    return ReleaseFailedText(place, failure.Message());
+    return LockReleaseFailedText(place.shown, failure.Message());
   }
   return {};
 }
@@ -833,6 +827,16 @@ std::string NotALockText(const std::string& path, const std::string& owner) {
   return "The following is no lock of Kelvatro's, and keeps Kelvatro from holding it: \r\n" + path +
          "\r\n\r\nIt belongs to " + owner + ".  Ask " + owner +
          " or the administrator of the computer to remove it.";
+}
+
+// The lease left in the claim is closed and no longer renewed: the other
+// computers find it dead once a lease's time has passed since its last
+// renewal.
+std::string LockReleaseFailedText(const std::string& shown, const std::string& reason) {
+  const int leaseSeconds = (CurrentHoldTiming().leaseMs + 999) / 1000;
+  return "The following lock was let go, but could not be removed: \r\n" + shown + "\r\n\r\n" + reason +
+         "\r\n\r\nOther users can take it once its lease has run out, within " +
+         std::to_string(leaseSeconds) + " seconds.";
 }
 
 std::string NotAPlainFileText(const std::string& path) { return "The following is not a file: \r\n" + path; }
@@ -931,7 +935,7 @@ std::string ReleaseLockFile(FileVariable& lockFile) {
   if (!opened.Ok()) {
     LetGoLost(lockFile);
     if (LookTakesAsAbsent(ClassifyCallFailure(opened.error))) return {};
-    return ReleaseFailedText({-1, LeafOf(claim), claim}, posix::ErrorText(opened.error));
+    return LockReleaseFailedText(claim, posix::ErrorText(opened.error));
   }
   const OpenFolder parent(static_cast<int>(opened.value));
   return ReleaseClaimIn({parent.fd, LeafOf(claim), claim}, lockFile);
