@@ -13,10 +13,12 @@
 namespace kv {
 namespace {
 
-// Of each lease this process holds, the boot time of its last renewal
-// known to have reached a hold that stood. A lease file whose number a
-// later lease gets again is harmless: that take came after the renewal
-// kept here, so within the deadline of it the new lease is too.
+// Of each lease this process holds, the boot time of the keeper's last
+// renewal (the keeper's own record, LeaseKeeper::SinceLastRenewalMs) that a
+// fenced step or the take saw within the deadline, with no gap longer than
+// it since the one seen before: trusted without an ask. A lease file whose
+// number a later lease gets again is harmless: that take came after the
+// renewal kept here, so within the deadline of it the new lease is too.
 struct KnownRenewals {
   std::mutex mutex;
   std::map<LeaseKey, std::int64_t> at;
@@ -49,13 +51,10 @@ bool Lost(FileVariable& lockFile, LeaseKey key) {
 
 }  // namespace
 
-std::int64_t HoldDeadlineMs() {
-  // The margin covers the step itself and the time a renewal's write takes
-  // to be stamped: a step begun right under the deadline ends before any
-  // server could show the lease run out.
-  const std::int64_t lease = CurrentHoldTiming().leaseMs;
-  return lease - lease / 4;
-}
+// The one margin of the hold: the keeper renews no lease past it, and an
+// ask finds a hold past it lost, so that a step fenced here and an ask agree
+// on when a holder is lost.
+std::int64_t HoldDeadlineMs() { return TrustedSinceRenewalMs(CurrentHoldTiming()); }
 
 bool HoldAllowsStep(FileVariable& lockFile, const HeldLockFileMark& mark, FencedStep step) {
   if (!lockFile.IsOpen()) return false;

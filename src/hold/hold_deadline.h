@@ -26,7 +26,8 @@ enum class FencedStep {
 };
 
 // How long after its last known renewal a hold may still take a step, by
-// the boot clock: the lease of the current hold timing less its margin.
+// the boot clock: TrustedSinceRenewalMs of the current hold timing, the
+// margin the keeper and an ask (HeldLockFileStands) go by as well.
 std::int64_t HoldDeadlineMs();
 
 // Whether the hold of lockFile (known by mark, as taken) may take the step

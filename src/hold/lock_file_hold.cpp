@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "files/call_failure.h"
@@ -131,6 +132,7 @@ struct OpenFolder {
   int fd = -1;
   OpenFolder() = default;
   explicit OpenFolder(int descriptor) : fd(descriptor) {}
+  OpenFolder(OpenFolder&& other) noexcept : fd(other.fd) { other.fd = -1; }
   OpenFolder(const OpenFolder&) = delete;
   OpenFolder& operator=(const OpenFolder&) = delete;
   ~OpenFolder() { Reset(-1); }
@@ -357,6 +359,50 @@ bool RemoveEmptiedClaim(const ClaimPlace& place, int claimFd) {
                              error);
 }
 
+// What stands at a lock's name, as one look found it.
+struct AtLockName {
+  enum class Kind {
+    Nothing,
+    // An empty plain file: an earlier version's lock file.
+    EarlierLockFile,
+    // A folder: a claim, open in claim for its names.
+    Claim,
+  };
+  Kind kind = Kind::Nothing;
+  // As looked at (its owner, and for a claim its time).
+  posix::FileStatus status;
+  OpenFolder claim;
+};
+
+// The one judgement of what stands at a lock's name, which every take, look,
+// ask and clearing starts from. Anything else there (a link, a FIFO, a file
+// with bytes) is raised naming it and its owner, never taken for a holder,
+// as is a folder this user may not look into; a look that fails raises.
+AtLockName LookAtLockName(const ClaimPlace& place) {
+  AtLockName at;
+  if (const posix::Result looked = posix::FreshStatusAt(place.parentFd, place.name, false, at.status);
+      !looked.Ok()) {
+    if (looked.error == ENOENT) return at;
+    RaiseErrno(looked.error);
+  }
+  if (at.status.type == posix::FileType::Regular && at.status.size == 0) {
+    at.kind = AtLockName::Kind::EarlierLockFile;
+    return at;
+  }
+  if (at.status.type != posix::FileType::Directory) RaiseNotALock(place.shown, at.status.owner);
+  int error = 0;
+  at.claim.Reset(OpenClaim(place.parentFd, place.name, error));
+  if (at.claim.fd < 0) {
+    // Gone between the look and the open: nothing stands there now.
+    if (error == ENOENT) return at;
+    if (error == ELOOP || error == ENOTDIR) RaiseNotALock(place.shown, at.status.owner);
+    if (RefusedForRights(error)) RaiseClaimShut(place.shown, at.status.owner, error);
+    RaiseErrno(error);
+  }
+  at.kind = AtLockName::Kind::Claim;
+  return at;
+}
+
 // An empty file at the claim's name: an earlier version's lock file. Free
 // when no byte-range lock of this way in holds it, this way in carries its
 // locks to the place's other computers, and the place lets it be deleted
@@ -395,26 +441,15 @@ enum class ClaimState { Absent, Live };
 // a dead claim is broken, and then absent.
 ClaimState JudgeClaim(const ClaimPlace& place, bool breakDead = true) {
   for (int round = 0; round < kTakeRounds; ++round) {
-    posix::FileStatus there;
-    if (const posix::Result looked = posix::FreshStatusAt(place.parentFd, place.name, false, there);
-        !looked.Ok()) {
-      if (looked.error == ENOENT) return ClaimState::Absent;
-      RaiseErrno(looked.error);
-    }
-    if (there.type == posix::FileType::Regular && there.size == 0) {
+    const AtLockName at = LookAtLockName(place);
+    if (at.kind == AtLockName::Kind::Nothing) return ClaimState::Absent;
+    if (at.kind == AtLockName::Kind::EarlierLockFile) {
       if (EarlierLockFileHeld(place, breakDead)) return ClaimState::Live;
       if (!breakDead) return ClaimState::Absent;
       continue;
     }
-    if (there.type != posix::FileType::Directory) RaiseNotALock(place.shown, there.owner);
-    int error = 0;
-    const OpenFolder claim(OpenClaim(place.parentFd, place.name, error));
-    if (claim.fd < 0) {
-      if (error == ENOENT) return ClaimState::Absent;
-      if (error == ELOOP || error == ENOTDIR) RaiseNotALock(place.shown, there.owner);
-      if (RefusedForRights(error)) RaiseClaimShut(place.shown, there.owner, error);
-      RaiseErrno(error);
-    }
+    const OpenFolder& claim = at.claim;
+    const posix::FileStatus& there = at.status;
     bool anyLease = false;
     bool changed = false;
     for (const std::string& lease : LeasesIn(claim.fd)) {
@@ -730,12 +765,6 @@ void RemoveReleasedClaim(const ClaimPlace& place, int claimFd) {
       });
 }
 
-// The text of a release that could not be carried out whole.
-std::string ReleaseFailedText(const ClaimPlace& place, const std::string& reason) {
-  return "The following lock was let go, but could not be removed: \r\n" + place.shown + "\r\n\r\n" + reason +
-         "\r\n\r\nOther users may find it held until it has run out.";
-}
-
 // Lets go of the claim at place held in lockFile: the lease, then the claim
 // (rmdir: anything else in it is kept, the claim moved aside). The lease is
 // let go whatever happens; empty when all went, else what kept the claim
@@ -771,7 +800,7 @@ std::string ReleaseClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
     // Closed all the same: it keeps nobody out of its own way in, and the
     // others once it has run out; nothing is deleted that may not be ours.
     LetGoLost(lockFile);
-    return ReleaseFailedText(place, failure.Message());
+    return LockReleaseFailedText(place.shown, failure.Message());
   }
   if (!stillOurs) {
     // Its name leads elsewhere now: only let go of it.
@@ -787,7 +816,7 @@ std::string ReleaseClaimIn(const ClaimPlace& place, FileVariable& lockFile) {
   try {
     RemoveReleasedClaim(place, claim.fd);
   } catch (const KvError& failure) {
-    return ReleaseFailedText(place, failure.Message());
+    return LockReleaseFailedText(place.shown, failure.Message());
   }
   return {};
 }
@@ -835,6 +864,16 @@ std::string NotALockText(const std::string& path, const std::string& owner) {
          " or the administrator of the computer to remove it.";
 }
 
+// The lease left in the claim is closed and no longer renewed: the other
+// computers find it dead once a lease's time has passed since its last
+// renewal.
+std::string LockReleaseFailedText(const std::string& shown, const std::string& reason) {
+  const int leaseSeconds = (CurrentHoldTiming().leaseMs + 999) / 1000;
+  return "The following lock was let go, but could not be removed: \r\n" + shown + "\r\n\r\n" + reason +
+         "\r\n\r\nOther users can take it once its lease has run out, within " +
+         std::to_string(leaseSeconds) + " seconds.";
+}
+
 std::string NotAPlainFileText(const std::string& path) { return "The following is not a file: \r\n" + path; }
 
 std::string ServerNotAnsweringNote(int error) {
@@ -859,21 +898,11 @@ HoldReach TakeLockFileOnceAt(int folderFd, const std::string& name, const std::s
 std::string HolderOfLockFile(const std::string& path) {
   const OpenFolder parent(OpenFolderOfPath(path));
   const ClaimPlace place{parent.fd, LeafOf(path), path};
-  posix::FileStatus there;
-  if (const posix::Result looked = posix::FreshStatusAt(place.parentFd, place.name, false, there);
-      !looked.Ok()) {
-    if (looked.error == ENOENT) return {};
-    RaiseErrno(looked.error);
-  }
-  if (there.type == posix::FileType::Regular && there.size == 0) return {};
-  if (there.type != posix::FileType::Directory) RaiseNotALock(place.shown, there.owner);
-  int error = 0;
-  const OpenFolder claim(OpenClaim(place.parentFd, place.name, error));
-  if (claim.fd < 0) {
-    if (error == ENOENT) return {};
-    if (error == ELOOP || error == ENOTDIR) RaiseNotALock(place.shown, there.owner);
-    RaiseErrno(error);
-  }
+  const AtLockName at = LookAtLockName(place);
+  // An earlier version's lock file names nobody.
+  if (at.kind != AtLockName::Kind::Claim) return {};
+  const OpenFolder& claim = at.claim;
+  const posix::FileStatus& there = at.status;
   // The name a lease gives is its maker's to choose; where the place shows
   // who made it, that is told instead.
   const bool ownersShown = OpenItemShowsTrueOwners(claim.fd);
@@ -931,7 +960,7 @@ std::string ReleaseLockFile(FileVariable& lockFile) {
   if (!opened.Ok()) {
     LetGoLost(lockFile);
     if (LookTakesAsAbsent(ClassifyCallFailure(opened.error))) return {};
-    return ReleaseFailedText({-1, LeafOf(claim), claim}, posix::ErrorText(opened.error));
+    return LockReleaseFailedText(claim, posix::ErrorText(opened.error));
   }
   const OpenFolder parent(static_cast<int>(opened.value));
   return ReleaseClaimIn({parent.fd, LeafOf(claim), claim}, lockFile);
@@ -969,29 +998,31 @@ void TakeSharedHoldOnceAt(int folderFd, const std::string& shownFolder, const st
   if (lease.IsOpen()) LetGoLost(lease);
   const ClaimPlace shared{folderFd, sharedName, InFolder(shownFolder, sharedName)};
   unsigned ownerSeen = posix::EffectiveUserId();
+  OpenFolder leases;
   // The folder of leases, made by whoever comes first; an earlier version's
   // file at its name goes once nobody holds it.
   for (int round = 0;; ++round) {
     const posix::Result made = posix::MakeDirectoryAt(folderFd, shared.name, 0770);
     if (made.Ok()) {
       int error = 0;
-      const OpenFolder leases(OpenClaim(folderFd, shared.name, error));
-      if (leases.fd >= 0) OpenClaimToTheGroup(leases.fd);
+      const OpenFolder opened(OpenClaim(folderFd, shared.name, error));
+      if (opened.fd >= 0) OpenClaimToTheGroup(opened.fd);
       break;
     }
     if (made.error != EEXIST) RaiseErrno(made.error);
-    posix::FileStatus there;
-    if (const posix::Result looked = posix::FreshStatusAt(folderFd, shared.name, false, there);
-        !looked.Ok()) {
-      if (looked.error == ENOENT && round < kTakeRounds) continue;
-      RaiseErrno(looked.error);
+    AtLockName at = LookAtLockName(shared);
+    if (at.kind == AtLockName::Kind::Nothing) {
+      if (round < kTakeRounds) continue;
+      RaiseErrno(ENOENT);
     }
-    ownerSeen = there.owner;
-    if (there.type == posix::FileType::Directory) break;
-    if (there.type != posix::FileType::Regular || there.size != 0) RaiseNotALock(shared.shown, there.owner);
+    ownerSeen = at.status.owner;
+    if (at.kind == AtLockName::Kind::Claim) {
+      leases.Reset(std::exchange(at.claim.fd, -1));
+      break;
+    }
     if (EarlierLockFileHeld(shared) || round >= kTakeRounds) RaiseHeld();
   }
-  const OpenFolder leases(OpenFolderOfLeases(shared, ownerSeen));
+  if (leases.fd < 0) leases.Reset(OpenFolderOfLeases(shared, ownerSeen));
   MakeLease(leases.fd, shared.shown, lease);
   try {
     if (JudgeClaim({folderFd, exclusiveName, InFolder(shownFolder, exclusiveName)}) == ClaimState::Live) {
@@ -1041,29 +1072,18 @@ HoldReach TakeExclusiveHoldOnceAt(int folderFd, const std::string& shownFolder, 
   bool held = false;
   try {
     const ClaimPlace shared{folderFd, sharedName, InFolder(shownFolder, sharedName)};
-    posix::FileStatus there;
-    const posix::Result looked = posix::FreshStatusAt(folderFd, shared.name, false, there);
-    if (!looked.Ok() && looked.error != ENOENT) RaiseErrno(looked.error);
-    if (looked.Ok() && there.type == posix::FileType::Regular && there.size == 0) {
+    const AtLockName at = LookAtLockName(shared);
+    if (at.kind == AtLockName::Kind::EarlierLockFile) {
       held = EarlierLockFileHeld(shared);
-    } else if (looked.Ok() && there.type != posix::FileType::Directory) {
-      RaiseNotALock(shared.shown, there.owner);
-    } else if (looked.Ok()) {
-      int error = 0;
-      const OpenFolder leases(OpenClaim(folderFd, shared.name, error));
-      if (leases.fd < 0) {
-        if (error == ELOOP || error == ENOTDIR) RaiseNotALock(shared.shown, there.owner);
-        if (RefusedForRights(error)) RaiseClaimShut(shared.shown, there.owner, error);
-        if (error != ENOENT) RaiseErrno(error);
-      } else {
-        for (const std::string& lease : LeasesIn(leases.fd)) {
-          std::int64_t m = 0;
-          const LeaseState state = JudgeLease(shared, leases.fd, lease, m);
-          // A lease renewed as it was broken is live after all.
-          if (state == LeaseState::Live || (state == LeaseState::Dead && !BreakLease(leases.fd, lease, m))) {
-            held = true;
-            break;
-          }
+    } else if (at.kind == AtLockName::Kind::Claim) {
+      const int leases = at.claim.fd;
+      for (const std::string& lease : LeasesIn(leases)) {
+        std::int64_t m = 0;
+        const LeaseState state = JudgeLease(shared, leases, lease, m);
+        // A lease renewed as it was broken is live after all.
+        if (state == LeaseState::Live || (state == LeaseState::Dead && !BreakLease(leases, lease, m))) {
+          held = true;
+          break;
         }
       }
     }
@@ -1090,24 +1110,12 @@ bool SharedOrExclusiveHoldLiveAt(int folderFd, const std::string& shownFolder, c
   if (JudgeClaim({folderFd, exclusiveName, InFolder(shownFolder, exclusiveName)}, false) == ClaimState::Live)
     return true;
   const ClaimPlace shared{folderFd, sharedName, InFolder(shownFolder, sharedName)};
-  posix::FileStatus there;
-  if (const posix::Result looked = posix::FreshStatusAt(folderFd, shared.name, false, there); !looked.Ok()) {
-    if (looked.error == ENOENT) return false;
-    RaiseErrno(looked.error);
-  }
-  if (there.type == posix::FileType::Regular && there.size == 0) return EarlierLockFileHeld(shared, false);
-  if (there.type != posix::FileType::Directory) RaiseNotALock(shared.shown, there.owner);
-  int error = 0;
-  const OpenFolder leases(OpenClaim(folderFd, shared.name, error));
-  if (leases.fd < 0) {
-    if (error == ENOENT) return false;
-    if (error == ELOOP || error == ENOTDIR) RaiseNotALock(shared.shown, there.owner);
-    if (RefusedForRights(error)) RaiseClaimShut(shared.shown, there.owner, error);
-    RaiseErrno(error);
-  }
-  for (const std::string& lease : LeasesIn(leases.fd)) {
+  const AtLockName at = LookAtLockName(shared);
+  if (at.kind == AtLockName::Kind::Nothing) return false;
+  if (at.kind == AtLockName::Kind::EarlierLockFile) return EarlierLockFileHeld(shared, false);
+  for (const std::string& lease : LeasesIn(at.claim.fd)) {
     std::int64_t m = 0;
-    if (JudgeLease(shared, leases.fd, lease, m) == LeaseState::Live) return true;
+    if (JudgeLease(shared, at.claim.fd, lease, m) == LeaseState::Live) return true;
   }
   return false;
 }

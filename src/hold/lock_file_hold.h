@@ -265,6 +265,11 @@ HeldLockFileMark MarkOfHeldLockFile(const FileVariable& lockFile);
 // file layer's retry rule raises, naming the lease, and the hold is kept.
 bool HeldLockFileStands(FileVariable& lockFile, const HeldLockFileMark& mark);
 
+// The text of a release that let go of its lease but could not remove the
+// claim shown, reason saying what failed: it names the claim and the time
+// within which the other users can take it.
+std::string LockReleaseFailedText(const std::string& shown, const std::string& reason);
+
 // The text of a name where a lock is meant that holds something else.
 std::string NotALockText(const std::string& path, const std::string& owner);
 // What the text of a look that failed with error adds where the error says

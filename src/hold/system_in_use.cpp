@@ -69,6 +69,9 @@ std::string SystemTestClaimHeldText(const std::string& systemFolder) {
   return SystemTestClaimHeldText(systemFolder, holder);
 }
 
+// A claim left where the place did not let it go keeps the others out
+// until its lease has run out; a destructor has nobody to tell it to (a run
+// that tells its user lets go itself).
 SystemInUseLock::~SystemInUseLock() { Release(); }
 
 bool SystemInUseLock::Held() const { return lease_.IsOpen() || testLock_.IsOpen(); }
@@ -174,12 +177,11 @@ bool SystemInUseLock::HoldExclusive(const std::string& systemFolder) {
   }
 }
 
-void SystemInUseLock::Release() {
+std::string SystemInUseLock::Release() {
+  std::string left;
   if (folderFd_ >= 0) {
     ReleaseSharedHoldAt(folderFd_, kSystemInUseFileName, lease_);
-    // A claim left where the place did not let it go runs out for the
-    // others; a release in a destructor has nobody to tell it to.
-    (void)ReleaseLockFileAt(folderFd_, kSystemInUseTestFileName, testLock_);
+    left = ReleaseLockFileAt(folderFd_, kSystemInUseTestFileName, testLock_);
   }
   LetGoOfLockFileOnly(lease_);
   LetGoOfLockFileOnly(testLock_);
@@ -187,6 +189,7 @@ void SystemInUseLock::Release() {
   folderFd_ = -1;
   shared_ = false;
   sharedMark_ = {};
+  return left;
 }
 
 TSystemUse FindSystemUse(const std::string& systemFolder) {

@@ -82,7 +82,12 @@ class SystemInUseLock {
   const std::string& InTheWay() const { return inTheWay_; }
   // How far the last hold taken reaches (lock_file_hold.h).
   HoldReach Reach() const { return reach_; }
-  void Release();
+  // Lets go of whichever is held. Empty when all went; else the text,
+  // naming it, of the exclusive claim its release could not remove (it
+  // keeps the others out until its lease has run out), for a run that
+  // tells its user. A lease of the shared side left behind keeps nobody
+  // out once closed: its folder stays for every running program anyway.
+  std::string Release();
 
  private:
   void TakeShared(const std::string& systemFolder);

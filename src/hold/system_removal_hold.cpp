@@ -80,10 +80,14 @@ bool SystemWorkHold::Allows(FencedStep step) {
   return false;
 }
 
-void SystemWorkHold::Release() {
-  system_.Release();
-  if (mark_.IsOpen()) ReleaseLockFileAt(folder_->Descriptor(), markName_, mark_);
+std::string SystemWorkHold::Release() {
+  std::string left = system_.Release();
+  if (mark_.IsOpen()) {
+    const std::string markLeft = ReleaseLockFileAt(folder_->Descriptor(), markName_, mark_);
+    if (!markLeft.empty()) left += (left.empty() ? "" : "\r\n\r\n") + markLeft;
+  }
   folder_.reset();
+  return left;
 }
 
 bool SystemIsBeingRemoved(const std::string& systemFolder) {

@@ -34,6 +34,8 @@ class SystemWorkHold {
   enum class Take { Held, InUse };
 
   explicit SystemWorkHold(const char* markName) : markName_(markName) {}
+  // Quiet: a claim left stays for its lease's time, and a run that tells
+  // its user of it lets go itself.
   ~SystemWorkHold() { Release(); }
   SystemWorkHold(const SystemWorkHold&) = delete;
   SystemWorkHold& operator=(const SystemWorkHold&) = delete;
@@ -51,7 +53,9 @@ class SystemWorkHold {
   // that fails raises, naming the mark.
   bool Allows(FencedStep step);
   // Lets go of both, deleting their files where the place lets them go.
-  void Release();
+  // Empty when both went; else the texts, naming them, of the claims that
+  // stay: they keep the others out until their leases have run out.
+  std::string Release();
 
  private:
   Take TakeOnce(const std::string& systemFolder);

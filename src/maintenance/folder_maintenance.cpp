@@ -142,7 +142,7 @@ bool DeleteFolderOfDataTree(const std::string& dataRoot, int folderNumber, const
   // anything is deleted.
   FolderRestoreLock restoreLock;
   HeldLockFileMark restoreMark;
-  const ScopeExit unlockRestore([&restoreLock] { UnlockFolderRestore(restoreLock); });
+  const FolderRestoreLockLetGoAtEnd unlockRestore(restoreLock);
   const std::string directory = GetFolderDirectory(dataRoot, folderNumber);
   // The data root, the folder of folders and the folder, opened once and
   // never through a link: the lists are held, and the jobs and the directory

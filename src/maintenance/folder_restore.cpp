@@ -183,11 +183,12 @@ std::string ReplaceJobsQuestion(int jobCount, const std::string& folderName) {
 namespace {
 
 // The restore; setAside gets where staging folders of other users were moved
-// aside, for the user however the restore ends.
+// aside, and lockLeft the restore lock that its release could not remove,
+// for the user however the restore ends.
 RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersion,
                                   const std::string& dataRoot, int folderNumber,
                                   const std::string& folderName, const RestoreControl& control,
-                                  const ArchiveLimits& limits, std::string& setAside) {
+                                  const ArchiveLimits& limits, std::string& setAside, std::string& lockLeft) {
   RestoreOutcome outcome;
   const std::string stagingRoot = FolderRestoreStagingRoot(dataRoot, folderNumber);
   const std::string live = GetFolderDirectory(dataRoot, folderNumber);
@@ -245,7 +246,7 @@ RestoreOutcome RestoreFromArchive(const std::string& archivePath, int dataVersio
   // stopped (a laptop's sleep) past its lease writes nothing once it wakes.
   const HoldFence fence = FenceOfHold(restoreLock.File(), restoreMark,
                                       [&] { throw KvError(FolderHoldLostText(FolderRun::Restore, live)); });
-  const ScopeExit unlockRestore([&restoreLock] { UnlockFolderRestore(restoreLock); });
+  const ScopeExit unlockRestore([&restoreLock, &lockLeft] { lockLeft = UnlockFolderRestore(restoreLock); });
   try {
     if (!LockFolderRestore(dataRoot, folderNumber, restoreLock)) {
       outcome.Result = RestoreResult::Failed;
@@ -522,9 +523,11 @@ RestoreOutcome RestoreFolderFromArchive(const std::string& archivePath, int data
                                         const std::string& folderName, const RestoreControl& control,
                                         const ArchiveLimits& limits) {
   std::string setAside;
+  std::string lockLeft;
   RestoreOutcome outcome = RestoreFromArchive(archivePath, dataVersion, dataRoot, folderNumber, folderName,
-                                              control, limits, setAside);
-  if (!setAside.empty()) outcome.Details += (outcome.Details.empty() ? "" : kBlankLine) + setAside;
+                                              control, limits, setAside, lockLeft);
+  for (const std::string* told : {&setAside, &lockLeft})
+    if (!told->empty()) outcome.Details += (outcome.Details.empty() ? "" : kBlankLine) + *told;
   return outcome;
 }
 

@@ -133,16 +133,17 @@ namespace {
 // reached through the system folder as its caller opened it (dataRoot is
 // then the path through it): the texts that stay (the notes of the jobs set
 // aside) name it by its path. setAside gets where staging folders of other
-// users were moved aside; the report's messages tell it too.
+// users were moved aside; the report's messages tell it too. lockLeft gets
+// the restore lock that the release at the end could not remove.
 FolderUpgradeReport UpgradeFolderFrom(int dataVersion, const std::string& dataRoot,
                                       const OpenedFolder* system, int folderNumber,
                                       const std::string& folderName, const FolderUpgradeControl& control,
-                                      std::string& setAside) {
+                                      std::string& setAside, std::string& lockLeft) {
   const auto named = [system](const std::string& text) { return system ? system->NamedByPath(text) : text; };
   // An opening of a job finishes or undoes a swap it finds cut short, and
   // removes a spare copy beside the folder, unless this lock is held.
   FolderRestoreLock swapLock;
-  const ScopeExit unlockSwap([&swapLock] { UnlockFolderRestore(swapLock); });
+  const ScopeExit unlockSwap([&swapLock, &lockLeft] { lockLeft = UnlockFolderRestore(swapLock); });
   if (!LockFolderRestore(dataRoot, folderNumber, swapLock)) throw KvError(FolderRestoreLockHeldText());
   // Asked before each step after which another computer's opening could
   // settle the folder under this upgrade: a share's client may let go of the
@@ -359,14 +360,19 @@ FolderUpgradeReport UpgradeTellingWhatWasSetAside(int dataVersion, const std::st
                                                   const std::string& folderName,
                                                   const FolderUpgradeControl& control) {
   std::string setAside;
+  std::string lockLeft;
   try {
-    return UpgradeFolderFrom(dataVersion, dataRoot, system, folderNumber, folderName, control, setAside);
+    FolderUpgradeReport report = UpgradeFolderFrom(dataVersion, dataRoot, system, folderNumber, folderName,
+                                                   control, setAside, lockLeft);
+    if (!lockLeft.empty()) report.Messages.push_back(lockLeft);
+    return report;
   } catch (const FolderUpgradeUnsettled&) {
     throw;
   } catch (const FolderUpgradeLeftItsName&) {
     throw;
   } catch (KvError& e) {
-    if (!setAside.empty()) e.SetMessage(e.Message() + DoubleLineBreak + setAside);
+    for (const std::string* told : {&setAside, &lockLeft})
+      if (!told->empty()) e.SetMessage(e.Message() + DoubleLineBreak + *told);
     throw;
   }
 }

@@ -1,6 +1,8 @@
 #include "maintenance/job_maintenance.h"
 
+#include <exception>
 #include <memory>
+#include <string>
 
 #include "files/file_variable.h"
 #include "files/opened_folder.h"
@@ -63,17 +65,26 @@ bool HoldJobList(const OpenedFolder& folder, FileVariable& file, TJobList& jobs)
 // name or files change: a program that opens the job meanwhile finds it
 // held and is refused, rather than opening a job whose files then go or
 // whose name changes under it. Let go of (its lock file deleted while still
-// ours) when the work ends, however it ends.
+// ours) when the work ends, however it ends. A lock file that could not be
+// removed keeps the other computers out until its lease has run out: told
+// to the user when the work ends normally. While a failure ends it, that
+// failure is what the user is told, and the release keeps quiet.
 class JobHeldForChange {
  public:
   JobHeldForChange(const OpenedFolder& folder, int jobNumber)
       : folder_(folder), name_(FileNameOfPath(JobLockFilePathUnder({}, 0, jobNumber))) {}
   ~JobHeldForChange() {
     if (!lock_.IsOpen()) return;
+    std::string left;
     try {
-      ReleaseLockFileAt(folder_.Descriptor(), name_, lock_);
+      left = ReleaseLockFileAt(folder_.Descriptor(), name_, lock_);
     } catch (const std::exception&) {
       CloseFileIgnoringErrors(lock_);
+    }
+    if (left.empty() || std::uncaught_exceptions() > failuresAtTake_) return;
+    try {
+      ShowErrorMessage(left);
+    } catch (const std::exception&) {
     }
   }
   JobHeldForChange(const JobHeldForChange&) = delete;
@@ -87,6 +98,9 @@ class JobHeldForChange {
   const OpenedFolder& folder_;
   std::string name_;
   FileVariable lock_{FileKind::Untyped};
+  // The failures under way when the hold was made: one more at its end is
+  // a failure ending the work.
+  const int failuresAtTake_ = std::uncaught_exceptions();
 };
 
 }  // namespace

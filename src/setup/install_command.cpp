@@ -441,6 +441,12 @@ TInstallOutcome RunInstallCommand(const TInstallRequest& request, const TInstall
     outcome.EntriesNotMade = steps.CreateShortcuts(target, TrimSpaces(request.ShortcutName),
                                                    request.StartMenuShortcut, request.DesktopShortcut);
   outcome.Complete = true;
+  // Let go of here, on the way out of a run that went through, so that a
+  // claim its release could not remove is told; a run that stopped earlier
+  // has told why, and lets go quietly.
+  if (held) {
+    if (const std::string left = held->Release(); !left.empty()) ShowWarningMessage(left);
+  }
   return outcome;
 }
 

@@ -92,8 +92,12 @@ void NewSystemStaging::Finish() {
     throw KvFolderMovedError(MovedText());
   };
   stopUnlessAtItsName();
-  // A share refuses to rename a folder while a file in it is open.
-  ReleaseLockFileAt(opened_->Descriptor(), kNewSystemMarkName, mark_);
+  // A share refuses to rename a folder while a file in it is open. A mark
+  // its release could not remove goes to the log; it keeps nobody out of
+  // the system once its lease has run out, and the system is whole.
+  if (const std::string left = ReleaseLockFileAt(opened_->Descriptor(), kNewSystemMarkName, mark_);
+      !left.empty())
+    std::fprintf(stderr, "%s\n", left.c_str());
   stopUnlessAtItsName();
   RenameFileWithRetries(path_, folder_, false);
   made_ = false;
@@ -119,7 +123,11 @@ void NewSystemStaging::RemoveAfterFailure() {
   }
   try {
     DeleteFolderContentsAt(opened_->Descriptor(), path_, kNewSystemMarkName);
-    if (mark_.IsOpen()) ReleaseLockFileAt(opened_->Descriptor(), kNewSystemMarkName, mark_);
+    if (mark_.IsOpen()) {
+      if (const std::string left = ReleaseLockFileAt(opened_->Descriptor(), kNewSystemMarkName, mark_);
+          !left.empty())
+        std::fprintf(stderr, "%s\n", left.c_str());
+    }
     if (!opened_->RemoveIfEmptyAndInPlace()) {
       if (opened_->WhereItIs() != OpenedFolder::Place::AtItsName)
         std::fprintf(stderr, "%s\n", FolderLeftItsNameText(path_, opened_->CurrentPath(), true).c_str());

@@ -193,10 +193,14 @@ int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) 
   const std::string through = opened.PathThroughIt();
   const std::string markShown = folder + "/" + kNewSystemMarkName;
   FileVariable mark(FileKind::Untyped);
+  // A mark its release could not remove keeps the other runs out until its
+  // lease has run out: that goes to the log, however the run ended.
   const auto letGo = [&] {
     if (!mark.IsOpen()) return;
     try {
-      ReleaseLockFileAt(opened.Descriptor(), kNewSystemMarkName, mark);
+      if (const std::string left = ReleaseLockFileAt(opened.Descriptor(), kNewSystemMarkName, mark);
+          !left.empty())
+        std::fprintf(stderr, "%s\n", left.c_str());
     } catch (const KvError&) {
       CloseFileIgnoringErrors(mark);
     }

@@ -18,7 +18,6 @@
 #include "shared/file_error_messages.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
-#include "shared/scope_exit.h"
 #include "shared/string_routines.h"
 #include "shared/user_messages.h"
 #include "store/folder_restore_lock.h"
@@ -109,7 +108,7 @@ void PrepareNewFolderDirectory(const std::string& dataRoot, int folderNumber) {
   // without a word: it is asked again before anything of the slot is deleted.
   FolderRestoreLock restoreLock;
   HeldLockFileMark restoreMark;
-  const ScopeExit unlockRestore([&restoreLock] { UnlockFolderRestore(restoreLock); });
+  const FolderRestoreLockLetGoAtEnd unlockRestore(restoreLock);
   bool present = false;
   try {
     if (!LockFolderRestore(dataRoot, folderNumber, restoreLock)) throw KvError(FolderRestoreLockHeldText());

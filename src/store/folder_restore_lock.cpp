@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <iterator>
+#include <string>
 
 #include "files/call_failure.h"
 #include "files/file_folder_ops.h"
@@ -19,6 +21,7 @@
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "shared/scope_exit.h"
+#include "shared/user_messages.h"
 #include "store/folder_swap.h"
 #include "store/folder_swap_steps.h"
 #include "store/job_paths.h"
@@ -148,10 +151,12 @@ bool FolderRestoreLock::Take(std::shared_ptr<const OpenedFoldersFolder> folders,
   return true;
 }
 
-void FolderRestoreLock::Release() {
-  if (folders_ && file_.IsOpen()) ReleaseLockFileAt(folders_->folders.Descriptor(), name_, file_);
+std::string FolderRestoreLock::Release() {
+  std::string left;
+  if (folders_ && file_.IsOpen()) left = ReleaseLockFileAt(folders_->folders.Descriptor(), name_, file_);
   CloseFileIgnoringErrors(file_);
   folders_.reset();
+  return left;
 }
 
 bool LockFolderRestore(const std::string& dataRoot, int folderNumber, FolderRestoreLock& lock) {
@@ -174,7 +179,18 @@ bool FolderRestoreLockHeld(const std::string& dataRoot, int folderNumber) {
   return LockFileHolderAt(opened.folders.Descriptor(), FileNameOfPath(shown), shown).Held();
 }
 
-void UnlockFolderRestore(FolderRestoreLock& lock) { lock.Release(); }
+std::string UnlockFolderRestore(FolderRestoreLock& lock) { return lock.Release(); }
+
+FolderRestoreLockLetGoAtEnd::FolderRestoreLockLetGoAtEnd(FolderRestoreLock& lock)
+    : lock_(lock), failuresAtStart_(std::uncaught_exceptions()) {}
+
+FolderRestoreLockLetGoAtEnd::~FolderRestoreLockLetGoAtEnd() {
+  try {
+    const std::string left = lock_.Release();
+    if (!left.empty() && std::uncaught_exceptions() == failuresAtStart_) ShowErrorMessage(left);
+  } catch (const std::exception&) {
+  }
+}
 
 void RemoveAbandonedFolderRestore(const std::string& dataRoot, int folderNumber) {
   if (NoFoldersFolder(dataRoot, folderNumber)) return;

@@ -31,7 +31,8 @@ std::string FolderRestoreLockPath(const std::string& dataRoot, int folderNumber)
 class FolderRestoreLock {
  public:
   FolderRestoreLock() = default;
-  // Lets the lock go, as Release.
+  // Lets the lock go, as Release; a lock file left behind is not told from
+  // here (a run lets its lock go itself to tell of that).
   ~FolderRestoreLock();
   FolderRestoreLock(const FolderRestoreLock&) = delete;
   FolderRestoreLock& operator=(const FolderRestoreLock&) = delete;
@@ -42,8 +43,10 @@ class FolderRestoreLock {
   bool Take(std::shared_ptr<const OpenedFoldersFolder> folders, const std::string& dataRoot, int folderNumber,
             bool waitWhileHeld);
   // Removes the lock file through the folder it was made in, while it is
-  // still held and its name there still names it, then lets it go.
-  void Release();
+  // still held and its name there still names it, then lets it go. Empty
+  // when it went; else the text, naming it, of what kept it: it keeps the
+  // other computers out until its lease has run out.
+  std::string Release();
   bool IsOpen() const { return file_.IsOpen(); }
   // The lock file as held, for the hold's check before a step that cannot
   // be undone (MarkOfHeldLockFile, HeldLockFileStands): one it finds lost
@@ -74,8 +77,24 @@ std::string FolderRestoreLockHeldText();
 // at all holds none. A probe that fails raises, naming the lock file, as
 // does one that cannot reach the lock file without following a link.
 bool FolderRestoreLockHeld(const std::string& dataRoot, int folderNumber);
-// Removes the lock file while it is still held, then lets it go.
-void UnlockFolderRestore(FolderRestoreLock& lock);
+// Removes the lock file while it is still held, then lets it go; the
+// answer is Release's.
+std::string UnlockFolderRestore(FolderRestoreLock& lock);
+
+// Lets lock go when a run that tells its user (ShowErrorMessage) ends: a lock
+// file left behind is told then, when the run ends normally. While a failure
+// ends it, the failure is what the user is told, and the release keeps quiet.
+class FolderRestoreLockLetGoAtEnd {
+ public:
+  explicit FolderRestoreLockLetGoAtEnd(FolderRestoreLock& lock);
+  ~FolderRestoreLockLetGoAtEnd();
+  FolderRestoreLockLetGoAtEnd(const FolderRestoreLockLetGoAtEnd&) = delete;
+  FolderRestoreLockLetGoAtEnd& operator=(const FolderRestoreLockLetGoAtEnd&) = delete;
+
+ private:
+  FolderRestoreLock& lock_;
+  int failuresAtStart_;
+};
 
 // Puts right what a killed restore or upgrade of the folder left, when no
 // restore or upgrade holds the folder's lock: a swap cut short is finished or

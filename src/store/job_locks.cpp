@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "files/call_failure.h"
 #include "files/file_polling.h"
@@ -59,6 +60,12 @@ bool SwapHoldsTheFolder(const std::string& dataRoot, int folderNumber) {
   } catch (const KvError&) {
     return false;
   }
+}
+
+// The text of a failure, and after it that of a release of the lock just
+// taken that could not remove it.
+std::string WithReleaseFailure(const std::string& failure, const std::string& release) {
+  return release.empty() ? failure : failure + "\r\n\r\n" + release;
 }
 
 // Whether the lock's name in the job's folder as opened still leads to the
@@ -188,13 +195,20 @@ LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, int jobN
             probed ? "Job could not be locked while its lock file could not be looked at.\r\n" + path
                    : std::string(
                          "Job could not be locked while the folder's restore lock could not be probed."));
-        ReleaseLockFileAt(folder->Folder().Descriptor(), claim, lockFile);
+        failure =
+            WithReleaseFailure(failure, ReleaseLockFileAt(folder->Folder().Descriptor(), claim, lockFile));
         folder.reset();
         return LockOutcome::Failed;
       }
       // Let go through the folder as opened; a lease that is no longer at
-      // the claim's name there is not deleted.
-      ReleaseLockFileAt(folder->Folder().Descriptor(), claim, lockFile);
+      // the claim's name there is not deleted. A claim that stays would keep
+      // the others out while this one waits: told at once.
+      if (std::string left = ReleaseLockFileAt(folder->Folder().Descriptor(), claim, lockFile);
+          !left.empty()) {
+        folder.reset();
+        failure = std::move(left);
+        return LockOutcome::Failed;
+      }
       wait = folderInUse ? LockOutcome::FolderInUse : LockOutcome::Held;
     }
     folder.reset();
@@ -207,21 +221,26 @@ LockOutcome TakeLockFile(const std::string& dataRoot, int folderNumber, int jobN
 // tree with no link followed at any part, never where a link another member
 // put at a name on the way leads: the lease, and then the claim, are deleted
 // there only while the claim's name in that folder still leads to the lease
-// held. Where the folder cannot be opened so at the first try (a link, a
-// file or nothing at a name), the lease is let go and nothing is deleted:
-// closed, it keeps nobody out, and nobody waits on a release.
-void ReleaseJobLock(FileVariable& lockFile) {
-  if (!lockFile.IsOpen()) return;
+// held. Where the folder cannot be opened so at the first try, the lease is
+// let go and nothing is deleted. Closed, the lease keeps this computer out no
+// longer, but a claim left at its name keeps the other computers out until
+// its lease has run out: empty when the claim went or no longer stands at
+// its name (a link, a file or nothing there), else the text, naming it, of
+// what kept it.
+std::string ReleaseJobLock(FileVariable& lockFile) {
+  if (!lockFile.IsOpen()) return {};
   const std::string claim = JobFolderOfFile(lockFile.Name());
   std::unique_ptr<const OpenedJobFolder> folder;
   try {
     const ScopedSingleTries once;
     folder = std::make_unique<const OpenedJobFolder>(JobFolderOfFile(claim));
-  } catch (const KvError&) {
+  } catch (const KvError& error) {
     LetGoOfLockFileOnly(lockFile);
-    return;
+    const int code = error.ErrorCode();
+    if (code == ELOOP || code == ENOTDIR || code == ENOENT) return {};
+    return LockReleaseFailedText(claim, error.Message());
   }
-  ReleaseLockFileAt(folder->Folder().Descriptor(), FileNameOfPath(claim), lockFile);
+  return ReleaseLockFileAt(folder->Folder().Descriptor(), FileNameOfPath(claim), lockFile);
 }
 
 }  // namespace
@@ -279,9 +298,10 @@ bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileV
 
 void UnlockJob(TFolderAndJobCombo& record, FileVariable& lockFile) {
   if (record.Folder.Index == 0 || record.Job.Index == 0) return;
-  ReleaseJobLock(lockFile);
+  const std::string left = ReleaseJobLock(lockFile);
   record.Folder.Index = 0;
   record.Job.Index = 0;
+  if (!left.empty()) ShowErrorMessage(left);
 }
 
 void ShowJobInUseMessage() {

@@ -66,9 +66,12 @@ bool LockJob(const std::string& dataRoot, int folderNumber, int jobNumber, FileV
 // closes it, then sets both numbers to 0. Names, directory and suffix stay.
 // A record whose lock was never taken (lockFile closed) removes nothing: the
 // lock file there may be another user's. A lock file that cannot be removed
-// is left behind closed, which frees it all the same. It is removed through
-// the job's folder opened beneath the data tree, never through a link at a
-// name on the way: where one stands there now, the lock file is only closed.
+// (or not found out to be still ours) is left behind closed: this computer
+// may take it again at once, the others only once its lease has run out, and
+// that is told (ShowErrorMessage) naming it and the time. It is removed
+// through the job's folder opened beneath the data tree, never through a link
+// at a name on the way: where one stands there now, the lock file is only
+// closed.
 void UnlockJob(TFolderAndJobCombo& record, FileVariable& lockFile);
 
 // Error dialog for a job that another user has open.

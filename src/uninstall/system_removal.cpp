@@ -523,6 +523,8 @@ TRemovalReport RemoveInstalledSystem(const std::string& folder, const TRemovalTa
       return StopForMovedFolder(system, report);
     }
     // Once everything else is gone: nothing a program could start is left.
+    // A claim its release could not remove is met again just below, as one
+    // of the hold's files: deleted once dead, or reported left.
     hold.Release();
     if (!RemoveHoldFiles(system, remover.Role, report)) return StopForMovedFolder(system, report);
     // It goes only when nothing else is left in it; a member's removal

@@ -586,6 +586,32 @@ TEST(LockFileHold, AClaimThatCannotBeMovedOrLookedIntoIsToldNamingItAndItsOwner)
     EXPECT_EQ(ReadFileBytes(claim + "/.DS_Store"), "Bud1");
   }
   {
+    SCOPED_TRACE("the holder's name asked of a claim this user may not look into");
+    FakeSleeper sleeper;
+    TempFolder place;
+    const std::string claim = place / "Job_0003.Lck";
+    ASSERT_EQ(::mkdir(claim.c_str(), 0700), 0);
+    WriteFileBytes(claim + "/private.txt", "the member's");
+    std::string told;
+    bool toldAsInTheWay = false;
+    {
+      // Refused at its open, as a member's private folder is to this user.
+      posix::FaultInjector faults;
+      faults.Fail(posix::Call::Open, EACCES, 1 << 20, 0, "Job_0003.Lck");
+      try {
+        (void)HolderOfLockFile(claim);
+        ADD_FAILURE() << "answered";
+      } catch (const KvError& error) {
+        told = error.Message();
+        toldAsInTheWay = dynamic_cast<const KvNotAPlainFileError*>(&error) != nullptr;
+      }
+    }
+    EXPECT_TRUE(toldAsInTheWay) << told;
+    EXPECT_NE(told.find(claim), std::string::npos) << told;
+    EXPECT_NE(told.find("It is a folder of root's"), std::string::npos) << told;
+    EXPECT_EQ(ReadFileBytes(claim + "/private.txt"), "the member's");
+  }
+  {
     SCOPED_TRACE("a member's private claim folder");
     if (const std::string why = ProgramAsNobody::Unavailable(); !why.empty())
       KV_SKIP_OR_FAIL_FOR_MISSING_TOOL(why);

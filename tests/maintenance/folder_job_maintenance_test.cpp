@@ -7,11 +7,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <utility>
 
 #include "files/file_variable.h"
+#include "hold/hold_timing.h"
 #include "maintenance/folder_maintenance.h"
 #include "maintenance/forms/job_maintenance_forms.h"
 #include "maintenance/job_maintenance.h"
@@ -445,6 +447,32 @@ TEST_F(FolderJobMaintenance, AJobOpenedWhileItsDeletionAsksIsRefused) {
     EXPECT_FALSE(JobIsLocked(Root(), 7, 3));
     EXPECT_FALSE(Exists(JobLockFilePathUnder(Root(), 7, 3)));
   }
+}
+
+// A deletion whose release of the job cannot find out whether the claim is
+// still its own (every look at it failing from the question on) deletes
+// the job all the same, keeps the claim and its lease, and tells the user
+// which lock stays and for how long it keeps the other computers out.
+TEST_F(FolderJobMaintenance, ADeletionWhoseReleaseFailsKeepsTheClaimAndSaysSo) {
+  const std::string claim = JobLockFilePathUnder(Root(), 7, 3);
+  posix::FaultInjector faults;
+  {
+    AnswerAfter messages([&] { faults.Fail(posix::Call::Open, EIO, 1 << 20, 0, "Job_0003.Lck"); },
+                         MessageButton::Yes);
+    EXPECT_TRUE(DeleteJobOfFolder(Root(), 7, "Beta", 3, "Canopy", noJob_));
+    ASSERT_EQ(messages.texts.size(), 2u);
+    const std::string& told = messages.texts[1];
+    EXPECT_NE(told.find(claim), std::string::npos) << told;
+    EXPECT_NE(told.find(posix::ErrorText(EIO)), std::string::npos) << told;
+    EXPECT_NE(told.find(std::to_string((CurrentHoldTiming().leaseMs + 999) / 1000) + " seconds"),
+              std::string::npos)
+        << told;
+  }
+  faults.ClearRules();
+  EXPECT_EQ(JobNames(7)[2], "");
+  EXPECT_FALSE(Exists(GetMaterialFilePath(1, Root(), 7, 3)));
+  ASSERT_TRUE(std::filesystem::is_directory(claim)) << "the claim was removed on a doubt";
+  EXPECT_FALSE(std::filesystem::is_empty(claim)) << "the lease was deleted on a doubt";
 }
 
 // A rename holds the job while it writes the list, and lets it go after.

@@ -16,6 +16,7 @@
 
 #include "files/file_folder_ops.h"
 #include "files/retry_policy.h"
+#include "hold/hold_timing.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_io.h"
 #include "store/data_tree.h"
@@ -471,6 +472,46 @@ TEST_F(JobLocksTest, ALookThatNeverPassesIsToldAfterTheRetries) {
     TFolderAndJobCombo record = Record(7, 12);
     UnlockJob(record, lock);
   }
+}
+
+// A release that cannot find out whether the claim is still its own (a
+// look that keeps failing, or one refused) lets its lease go, deletes
+// nothing, and tells the user which lock stays and for how long it keeps
+// the other computers out. This computer may take the job again at once.
+TEST_F(JobLocksTest, AReleaseWhoseLookFailsKeepsTheClaimAndSaysSo) {
+  const std::string path = JobLockFilePathUnder(root_.Path(), 7, 12);
+  const std::string seconds = std::to_string((CurrentHoldTiming().leaseMs + 999) / 1000) + " seconds";
+  for (const int error : {EIO, EACCES}) {
+    SCOPED_TRACE(posix::ErrorText(error));
+    FileVariable lock;
+    ASSERT_TRUE(LockJob(root_.Path(), 7, 12, lock));
+    const std::string lease = lock.Name();
+    test::ScriptedUserMessages messages;
+    messages.AnswerAllWithDefault();
+    TFolderAndJobCombo record = Record(7, 12);
+    {
+      posix::FaultInjector faults;
+      faults.Fail(posix::Call::Open, error, 1 << 20, 0, "Job_0012.Lck");
+      UnlockJob(record, lock);
+    }
+    EXPECT_FALSE(lock.IsOpen());
+    EXPECT_EQ(record.Folder.Index, 0);
+    EXPECT_EQ(record.Job.Index, 0);
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    const std::string told = messages.Texts()[0];
+    EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
+    EXPECT_NE(told.find(path), std::string::npos) << told;
+    EXPECT_NE(told.find(posix::ErrorText(error)), std::string::npos) << told;
+    EXPECT_NE(told.find(seconds), std::string::npos) << told;
+    EXPECT_TRUE(std::filesystem::is_directory(path)) << "the claim was removed on a doubt";
+    EXPECT_TRUE(std::filesystem::exists(lease)) << "the lease was deleted on a doubt";
+    EXPECT_FALSE(JobIsLocked(root_.Path(), 7, 12));
+  }
+  FileVariable again;
+  ASSERT_TRUE(LockJob(root_.Path(), 7, 12, again));
+  TFolderAndJobCombo record = Record(7, 12);
+  UnlockJob(record, again);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(JobLocksTest, AnotherProcessCannotLockAHeldJob) {
