@@ -1,5 +1,6 @@
 #include "hold/hold_timing.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace kv {
@@ -19,7 +20,13 @@ HoldTiming CurrentHoldTiming() {
   return InstalledTiming();
 }
 
-int TrustedSinceRenewalMs(const HoldTiming& timing) { return timing.leaseMs - timing.settleMs / 2; }
+int TrustedSinceRenewalMs(const HoldTiming& timing) {
+  // The margin covers what lies between this holder's count and a judge's
+  // and, as a fenced step begun right under it must end before any server
+  // could show the lease run out, the step itself: a quarter of the lease at
+  // least.
+  return timing.leaseMs - std::max(timing.settleMs / 2, timing.leaseMs / 4);
+}
 
 ScopedHoldTiming::ScopedHoldTiming(HoldTiming timing) {
   std::lock_guard lock(timingMutex);

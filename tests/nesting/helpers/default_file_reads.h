@@ -105,7 +105,9 @@ inline std::vector<DefaultFileRead> DefaultFileReads(int folder, int job) {
          thresholds.Families[0].MinimumThickness = ours ? 0.25 : 0.5;
          return ShearingThresholdsText(thresholds);
        },
-       [=](const std::string& root) { return ShearingThresholdsText(ReadShearingThresholds(root, folder, job)); }},
+       [=](const std::string& root) {
+         return ShearingThresholdsText(ReadShearingThresholds(root, folder, job));
+       }},
       {"extended-estimating-values", "the extended estimating values", DefaultExtendedEstimatingFileName,
        [](bool ours) {
          extended_estimating_record values;
@@ -122,7 +124,9 @@ inline std::vector<DefaultFileRead> DefaultFileReads(int folder, int job) {
        }},
       {"piece-mark-scheme", "the piece mark scheme", GetDefaultPieceMarkSchemePath,
        [](bool ours) { return std::string(ours ? "N\r\n" : "A\r\n"); },
-       [=](const std::string& root) { return std::string(ReadPieceMarkScheme(root, folder, job) ? "N" : "A"); }},
+       [=](const std::string& root) {
+         return std::string(ReadPieceMarkScheme(root, folder, job) ? "N" : "A");
+       }},
       {"default-grades", "the default grades", GetDefaultGradesPath,
        [](bool ours) {
          TDefaultGradePrefixList prefixes;
@@ -162,7 +166,8 @@ inline std::vector<DefaultFileRead> DefaultFileReads(int folder, int job) {
        [=](const std::string& root) {
          TBuyListIndicators indicators{};
          std::string reason;
-         if (ReadBuyListIndicators(root, folder, job, indicators, &reason) == BuyListOptionsSource::DefaultUnreadable)
+         if (ReadBuyListIndicators(root, folder, job, indicators, &reason) ==
+             BuyListOptionsSource::DefaultUnreadable)
            throw KvError(reason);
          return BuyListIndicatorsBytes(indicators);
        }},
