@@ -2,7 +2,7 @@
 // smbnetfs client of a Samba server of its own (tests/support/smb_share.h),
 // where each readable open of a folder fetches the folder's whole listing
 // from the server. Measured as a user meets them: the Open Job dialog's list
-// of a folder of 834 jobs, the opening of a job of a folder of 200 (its
+// of a folder of 834 jobs and of 200, the opening of a job of a folder of 200 (its
 // list read and held, the job checked and locked, put in the open job's
 // slot and its lines read), and letting go of the job again.
 //
@@ -126,21 +126,25 @@ bool SkippedWithoutShare(benchmark::State& state) {
   return true;
 }
 
-void BM_OpenJobDialogsListOfAFolderOf834Jobs(benchmark::State& state) {
+// The list of the folder of as many jobs as the case's argument: the large
+// folder, and the small one the openings are measured in.
+void BM_OpenJobDialogsListOfAFolder(benchmark::State& state) {
   if (SkippedWithoutShare(state)) return;
+  const int listed = static_cast<int>(state.range(0));
+  const int folder = listed == kManyJobs ? kFolderOfManyJobs : kFolderOfSomeJobs;
   for (auto _ : state) {
     kv::FileVariable file(kv::FileKind::Untyped);
     kv::TJobList jobs;
     int used = 0;
     int free = 0;
-    if (kv::ReadJobListForOpening(file, Tree().Root(), kFolderOfManyJobs, jobs, used, free, false) !=
+    if (kv::ReadJobListForOpening(file, Tree().Root(), folder, jobs, used, free, false) !=
             kv::kFileOpenDone ||
-        used != kManyJobs)
+        used != listed)
       state.SkipWithError("the list was not read whole");
   }
   state.SetLabel("the list as the Open Job dialog reads it, through smbnetfs");
 }
-BENCHMARK(BM_OpenJobDialogsListOfAFolderOf834Jobs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenJobDialogsListOfAFolder)->Arg(kManyJobs)->Arg(kSomeJobs)->Unit(benchmark::kMillisecond);
 
 // The open job's slot emptied again, untimed or timed by the caller.
 void LetGo(kv::OpenJob& job) {

@@ -179,6 +179,20 @@ std::vector<std::string> LeasesIn(int claimFd) {
   return leases;
 }
 
+// The leases in the claim open at claimFd; false when the claim went from
+// its name meanwhile (a release, another judge's break): a share's client
+// (smbnetfs) answers a look through a removed folder's descriptor with
+// ENOENT, where a local disk lists it empty.
+bool LeasesOfClaim(int claimFd, std::vector<std::string>& leases) {
+  try {
+    leases = LeasesIn(claimFd);
+    return true;
+  } catch (const KvError& e) {
+    if (e.ErrorCode() == ENOENT) return false;
+    throw;
+  }
+}
+
 // Where a claim lies: a name in an open folder; shown names it in messages.
 struct ClaimPlace {
   int parentFd;
@@ -328,8 +342,11 @@ bool MoveClaimAside(const ClaimPlace& place, int claimFd) {
 // name.
 bool RemoveEmptiedClaim(const ClaimPlace& place, int claimFd) {
   std::vector<posix::DirectoryEntry> entries;
-  if (const posix::Result listed = posix::ListDirectoryOfDescriptor(claimFd, entries); !listed.Ok())
+  if (const posix::Result listed = posix::ListDirectoryOfDescriptor(claimFd, entries); !listed.Ok()) {
+    // Removed by another judge meanwhile (see LeasesOfClaim).
+    if (listed.error == ENOENT) return true;
     RaiseErrno(listed.error);
+  }
   bool othersIn = false;
   for (const posix::DirectoryEntry& entry : entries) {
     if (entry.name == "." || entry.name == "..") continue;
@@ -452,7 +469,9 @@ ClaimState JudgeClaim(const ClaimPlace& place, bool breakDead = true) {
     const posix::FileStatus& there = at.status;
     bool anyLease = false;
     bool changed = false;
-    for (const std::string& lease : LeasesIn(claim.fd)) {
+    std::vector<std::string> leases;
+    if (!LeasesOfClaim(claim.fd, leases)) continue;
+    for (const std::string& lease : leases) {
       anyLease = true;
       std::int64_t m = 0;
       switch (JudgeLease(place, claim.fd, lease, m)) {
@@ -907,7 +926,9 @@ std::string HolderOfLockFile(const std::string& path) {
   // who made it, that is told instead.
   const bool ownersShown = OpenItemShowsTrueOwners(claim.fd);
   bool anyLease = false;
-  for (const std::string& lease : LeasesIn(claim.fd)) {
+  std::vector<std::string> leases;
+  if (!LeasesOfClaim(claim.fd, leases)) return {};
+  for (const std::string& lease : leases) {
     anyLease = true;
     std::int64_t m = 0;
     if (JudgeLease(place, claim.fd, lease, m) != LeaseState::Live) continue;

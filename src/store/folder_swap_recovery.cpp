@@ -11,11 +11,13 @@
 #include "files/retry_policy.h"
 #include "files/retrying_file_ops.h"
 #include "files/save_in_opened_folder.h"
+#include "files/share_mode.h"
 #include "platform/posix_io.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "shared/scope_exit.h"
 #include "shared/string_routines.h"
+#include "store/folder_restore_lock.h"
 #include "store/folder_swap.h"
 #include "store/folder_swap_record.h"
 #include "store/folder_swap_steps.h"
@@ -57,8 +59,10 @@
 // 12 | Exchange | C         | locks: F's mark gone, | deletes them, then the folder            | a i
 //    | or Into  |           | lock files made after |                                          |
 //    |          |           | the last listing      |                                          |
-// 13 | Exchange | C         | F that cannot be      | an opening tries each call once and goes | j k
-//    | or Into  |           | deleted (held, EBUSY) | on; a restore or upgrade waits, tells    |
+// 13 | Exchange | C         | F that cannot be      | an opening tries each call once and goes | j k l
+//    | or Into  |           | deleted (held, EBUSY) | on; a restore or upgrade waits, tells;   |
+//    |          |           |                       | one about to begin that meets a job's    |
+//    |          |           |                       | claim still held refuses as in use       |
 // 14 | any      | C, its    | -                     | ends the swap: the record goes           | a
 //    |          | mark gone |                       |                                          |
 // 15 | any      | what neither the marks nor the    | refuses, moving nothing, and says what   | a
@@ -285,6 +289,16 @@ std::string MarkSaveLeftText(const SwapNames& names) {
          "opening of a job of the folder.";
 }
 
+// A job's claim in a spare copy that its holder still keeps after the
+// waits: an opener whose look at the folder's name came just before the
+// swap, which lets go once it finds the name leads elsewhere.
+class SpareClaimHeldError : public KvInOutError {
+ public:
+  explicit SpareClaimHeldError(const std::string& claim)
+      : KvInOutError("The lock " + claim + " in it is held: a job of the folder is being opened.",
+                     SharingViolationError()) {}
+};
+
 // Deletes a spare copy beside the folder in place. Its mark goes only once a
 // listing shows nothing else in it, so that a deletion cut short leaves a
 // spare still known by its mark; what an opener makes in it after that
@@ -333,10 +347,16 @@ void DeleteSpare(const SwapFolders& names, const std::string& spare,
     for (const posix::DirectoryEntry& entry : entries) {
       if (entry.name == markName) continue;
       markAlone = false;
-      if (entry.type == posix::FileType::Directory)
-        DeleteFolderTreeAt(spareFd, entry.name, spare + "/" + entry.name);
-      else
+      if (entry.type != posix::FileType::Directory) {
         DeleteFileInFolderAt(spareFd, spare, entry.name);
+        continue;
+      }
+      try {
+        DeleteFolderTreeAt(spareFd, entry.name, spare + "/" + entry.name);
+      } catch (const KvError& e) {
+        if (!IsJobLockFileName(entry.name) || e.ErrorCode() != SharingViolationError()) throw;
+        throw SpareClaimHeldError(spare + "/" + entry.name);
+      }
     }
     if (markAlone) RemoveFolderSwapMarkAt(spareFd, spare, ReadFolderSwapMarkAt(spareFd, spare));
   }
@@ -369,6 +389,12 @@ std::string RemoveSpares(const SwapFolders& folders, const std::string& dataRoot
   for (const std::string& spare : spares) {
     try {
       DeleteSpare(folders, spare, left);
+    } catch (const SpareClaimHeldError& e) {
+      // A restore or an upgrade about to begin meets an opening under way:
+      // the folder is in use for the moment, nothing is the user's to delete.
+      if (swap == SwapOf::EarlierRun && removal == SpareRemoval::Waited)
+        throw KvError(FolderRestoreLockHeldText());
+      return SpareLeftText(names, spare, e.what(), swap);
     } catch (const std::exception& e) {
       return SpareLeftText(names, spare, e.what(), swap);
     }

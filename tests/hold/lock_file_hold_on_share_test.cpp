@@ -36,6 +36,7 @@
 #include "hold/server_clock.h"
 #include "hold/system_in_use.h"
 #include "platform/fresh_status.h"
+#include "platform/posix_io.h"
 #include "shared/kv_error.h"
 #include "support/hold_taker_process.h"
 #include "support/lock_holder_process.h"
@@ -237,6 +238,40 @@ TEST_F(HoldOnAShopsShare, TakersRacingOnEveryWayInNeverHoldTogetherAndAThirdHold
   EXPECT_EQ(third.Ask(), "stands");
   third.Stop();
   EXPECT_FALSE(OnServerExists("Job_0009.Lck"));
+}
+
+// A computer that opened a claim to judge it just before its holder on
+// another let it go lists a folder that is gone: its client answers ENOENT
+// there, where a local disk lists it empty. The claim is free to it: a take
+// takes the job, a look finds nobody, and neither fails.
+TEST_F(HoldOnAShopsShare, AClaimLetGoWhileAnotherComputerJudgesItIsFreeToThatComputer) {
+  for (const bool take : {true, false}) {
+    SCOPED_TRACE(take ? "a take" : "a look");
+    const std::string name = take ? "/Job_0001.Lck" : "/Job_0002.Lck";
+    HoldTakerProcess holder("lock", OnServer() + name);
+    ASSERT_TRUE(holder.Holds()) << holder.FirstLine();
+    bool letGo = false;
+    posix::FaultInjector faults;
+    // The judge's first listing is the claim's, opened a moment before.
+    faults.Before(posix::Call::ListDirectory, [&] {
+      holder.Stop();
+      letGo = !OnServerExists(name.substr(1));
+    });
+    FileVariable lockFile;
+    try {
+      if (take) {
+        TakeLockFileOnce(Here() + name, lockFile);
+        EXPECT_TRUE(lockFile.IsOpen());
+      } else {
+        EXPECT_FALSE(LockFileHolder(Here() + name).Held());
+      }
+    } catch (const KvError& e) {
+      ADD_FAILURE() << e.what();
+    }
+    EXPECT_TRUE(letGo) << "the holder let go only after the judge's listing";
+    EXPECT_EQ(ReleaseLockFile(lockFile), "");
+    EXPECT_FALSE(OnServerExists(name.substr(1)));
+  }
 }
 
 // The age of the lease in the claim at claim, as a program at that way in

@@ -19,6 +19,7 @@
 #include "platform/posix_io.h"
 #include "restorable_folder_fixture.h"
 #include "shared/kv_error.h"
+#include "store/folder_restore_lock.h"
 #include "store/folder_swap_record.h"
 #include "store/job_lists.h"
 #include "store/job_paths.h"
@@ -409,6 +410,61 @@ TEST_F(RestoreSwap, AnOpenersLockFileMadeInTheSpareJustBeforeItsMarkGoesKeepsNoJ
       EXPECT_FALSE(Exists(Replaced()));
       EXPECT_FALSE(Exists(FolderSwapRecordPath(Root(), kFolder)));
     }
+  }
+}
+
+// The same opener still holding its lock file in the spare copy when the
+// next restore, or an upgrade, begins: a job of the folder is being opened,
+// so the folder is in use for the moment, and nothing of the spare is the
+// user's to delete by hand. Neither changes anything; once the opener let go,
+// the restore is done and nothing stays beside the folder.
+TEST_F(RestoreSwap, ARestoreOrUpgradeBeginningWhileAnOpenerHoldsItsLockFileInTheSpareSaysTheFolderIsInUse) {
+  for (const bool twoSteps : {false, true}) {
+    SCOPED_TRACE(twoSteps ? "two renames" : "exchange");
+    PutTheOldFolderBack();
+    const std::string spare = twoSteps ? Replaced() : Upgraded();
+    const std::string lockPath = spare + "/Job_0001.Lck";
+    FileVariable opener(FileKind::Untyped);
+    {
+      posix::FaultInjector faults;
+      if (twoSteps) faults.Fail(posix::Call::Rename, EINVAL, 1, 0, ".Upgraded");
+      faults.Pretend(posix::Call::Sync, 1 << 30);
+      faults.Before(
+          posix::Call::Unlink, [&] { OpenLockFileOnce(lockPath, opener); }, 0, "Swap.Id");
+      test::ScriptedUserMessages messages;
+      const RestoreOutcome outcome = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop");
+      ASSERT_EQ(outcome.Result, RestoreResult::Done) << outcome.Details;
+    }
+    ASSERT_TRUE(opener.IsOpen());
+    ASSERT_TRUE(Exists(lockPath));
+    {
+      posix::FaultInjector faults;
+      faults.Pretend(posix::Call::Sync, 1 << 30);
+      test::ScriptedUserMessages messages;
+      const RestoreOutcome outcome = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop");
+      EXPECT_EQ(outcome.Result, RestoreResult::Failed);
+      EXPECT_EQ(outcome.Details, FolderRestoreLockHeldText());
+      try {
+        UpgradeFolder(120, Root(), kFolder, "Shop");
+        ADD_FAILURE() << "the upgrade began beside the opener's lock file";
+      } catch (const KvError& e) {
+        EXPECT_EQ(std::string(e.what()), FolderRestoreLockHeldText());
+      }
+    }
+    EXPECT_EQ(test::Unmarked(Snapshot(Folder())), restored_);
+    EXPECT_TRUE(Exists(lockPath));
+    CloseFileIgnoringErrors(opener);
+    {
+      posix::FaultInjector faults;
+      faults.Pretend(posix::Call::Sync, 1 << 30);
+      test::ScriptedUserMessages messages;
+      const RestoreOutcome outcome = RestoreFolderFromArchive(ArchivePath(), 172, Root(), kFolder, "Shop");
+      EXPECT_EQ(outcome.Result, RestoreResult::Done) << outcome.Details;
+    }
+    EXPECT_EQ(Snapshot(Folder()), restored_);
+    EXPECT_FALSE(Exists(Upgraded()));
+    EXPECT_FALSE(Exists(Replaced()));
+    EXPECT_FALSE(Exists(FolderSwapRecordPath(Root(), kFolder)));
   }
 }
 
