@@ -21,10 +21,9 @@ HoldTiming CurrentHoldTiming();
 // How long after this holder's last renewal that reached the place its hold
 // is still its own: a lease less a margin for what lies between its count
 // and the server's (the time a judge's reading of the server's clock takes,
-// a client's cache) and for a step begun right under it. Past it another computer may have found the lease dead
-// and taken the claim, whatever a look shows now. The one margin of the
-// hold: the keeper renews no lease past it, an ask finds a hold past it
-// lost, and the deadline's fence (hold_deadline.h) lets no step be taken
+// a client's cache) and for a step begun right under it. Past it another computer may have found the lease
+// dead and taken the claim, whatever a look shows now. The one margin of the hold: the keeper renews no lease
+// past it, an ask finds a hold past it lost, and the deadline's fence (hold_deadline.h) lets no step be taken
 // past it.
 int TrustedSinceRenewalMs(const HoldTiming& timing);
 
