@@ -188,7 +188,7 @@ bool LeasesOfClaim(int claimFd, std::vector<std::string>& leases) {
     leases = LeasesIn(claimFd);
     return true;
   } catch (const KvError& e) {
-    if (e.ErrorCode() == ENOENT) return false;
+    if (ClassifyCallFailure(e.ErrorCode()) == CallFailure::Missing) return false;
     throw;
   }
 }
@@ -344,7 +344,7 @@ bool RemoveEmptiedClaim(const ClaimPlace& place, int claimFd) {
   std::vector<posix::DirectoryEntry> entries;
   if (const posix::Result listed = posix::ListDirectoryOfDescriptor(claimFd, entries); !listed.Ok()) {
     // Removed by another judge meanwhile (see LeasesOfClaim).
-    if (listed.error == ENOENT) return true;
+    if (ClassifyCallFailure(listed.error) == CallFailure::Missing) return true;
     RaiseErrno(listed.error);
   }
   bool othersIn = false;

@@ -32,6 +32,11 @@ std::string OwnerSentence(const std::string& path, const posix::FileStatus& stat
 
 }  // namespace
 
+void ReleaseNewSystemMarkToLog(int folderFd, FileVariable& mark) {
+  if (const std::string left = ReleaseLockFileAt(folderFd, kNewSystemMarkName, mark); !left.empty())
+    std::fprintf(stderr, "%s\n", left.c_str());
+}
+
 std::string AnotherRunInstallsText(const std::string& folder) {
   return "another installation of the system into it is running, in " + folder +
          ".  Nothing of it was changed.";
@@ -93,11 +98,9 @@ void NewSystemStaging::Finish() {
   };
   stopUnlessAtItsName();
   // A share refuses to rename a folder while a file in it is open. A mark
-  // its release could not remove goes to the log; it keeps nobody out of
-  // the system once its lease has run out, and the system is whole.
-  if (const std::string left = ReleaseLockFileAt(opened_->Descriptor(), kNewSystemMarkName, mark_);
-      !left.empty())
-    std::fprintf(stderr, "%s\n", left.c_str());
+  // left keeps nobody out of the system once its lease has run out, and the
+  // system is whole.
+  ReleaseNewSystemMarkToLog(opened_->Descriptor(), mark_);
   stopUnlessAtItsName();
   RenameFileWithRetries(path_, folder_, false);
   made_ = false;
@@ -123,11 +126,7 @@ void NewSystemStaging::RemoveAfterFailure() {
   }
   try {
     DeleteFolderContentsAt(opened_->Descriptor(), path_, kNewSystemMarkName);
-    if (mark_.IsOpen()) {
-      if (const std::string left = ReleaseLockFileAt(opened_->Descriptor(), kNewSystemMarkName, mark_);
-          !left.empty())
-        std::fprintf(stderr, "%s\n", left.c_str());
-    }
+    if (mark_.IsOpen()) ReleaseNewSystemMarkToLog(opened_->Descriptor(), mark_);
     if (!opened_->RemoveIfEmptyAndInPlace()) {
       if (opened_->WhereItIs() != OpenedFolder::Place::AtItsName)
         std::fprintf(stderr, "%s\n", FolderLeftItsNameText(path_, opened_->CurrentPath(), true).c_str());

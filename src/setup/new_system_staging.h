@@ -23,6 +23,11 @@ namespace kv {
 // The mark of a run at work in a folder it installs into.
 inline constexpr char kNewSystemMarkName[] = "Quillet-New-System.Lck";
 
+// Lets go of the folder's mark held in mark, through the folder open at
+// folderFd. A mark its release could not remove goes to the log (standard
+// error): it keeps the other runs out only until its lease has run out.
+void ReleaseNewSystemMarkToLog(int folderFd, FileVariable& mark);
+
 // What a run tells when another run holds the folder's mark.
 std::string AnotherRunInstallsText(const std::string& folder);
 

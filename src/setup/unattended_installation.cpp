@@ -193,14 +193,11 @@ int InstallIntoEmptyFolder(const std::string& media, const std::string& folder) 
   const std::string through = opened.PathThroughIt();
   const std::string markShown = folder + "/" + kNewSystemMarkName;
   FileVariable mark(FileKind::Untyped);
-  // A mark its release could not remove keeps the other runs out until its
-  // lease has run out: that goes to the log, however the run ended.
+  // Let go of however the run ended; a mark left is told in the log.
   const auto letGo = [&] {
     if (!mark.IsOpen()) return;
     try {
-      if (const std::string left = ReleaseLockFileAt(opened.Descriptor(), kNewSystemMarkName, mark);
-          !left.empty())
-        std::fprintf(stderr, "%s\n", left.c_str());
+      ReleaseNewSystemMarkToLog(opened.Descriptor(), mark);
     } catch (const KvError&) {
       CloseFileIgnoringErrors(mark);
     }

@@ -236,8 +236,7 @@ std::string ReleaseJobLock(FileVariable& lockFile) {
     folder = std::make_unique<const OpenedJobFolder>(JobFolderOfFile(claim));
   } catch (const KvError& error) {
     LetGoOfLockFileOnly(lockFile);
-    const int code = error.ErrorCode();
-    if (code == ELOOP || code == ENOTDIR || code == ENOENT) return {};
+    if (LookTakesAsAbsent(ClassifyCallFailure(error.ErrorCode()))) return {};
     return LockReleaseFailedText(claim, error.Message());
   }
   return ReleaseLockFileAt(folder->Folder().Descriptor(), FileNameOfPath(claim), lockFile);
