@@ -5,8 +5,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <functional>
 #include <stdexcept>
@@ -72,6 +77,42 @@ TEST(QtUserMessages, ShowsTheRequestAndReturnsTheClickedButton) {
   EXPECT_EQ(answerer.Seen().icon, QMessageBox::Question);
   EXPECT_EQ(answerer.Seen().buttons.size(), 3);
   EXPECT_EQ(answerer.Seen().defaultButton, QMessageBox::Yes);
+}
+
+// A path whose folder name runs to 150 characters with no space, dash or
+// slash: the box stays on the screen and its label shows every piece of
+// the text whole, the name's characters all in it in order.
+TEST(QtUserMessages, ANameTooLongForALineIsBrokenToFit) {
+  const std::string path = "/srv/shop/" + std::string(150, 'M') + "/Data/Data_0001/Job_0012.Lck";
+  const std::string text = "The following file could not be opened: \r\n" + path;
+  QtUserMessages messages(QStringLiteral("Kelvatro"));
+  QString shownText;
+  int widest = 0, room = 0, boxWidth = 0;
+  ModalBoxAnswerer answerer([&](QMessageBox& box) {
+    const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label) {
+      room = label->contentsRect().width();
+      const QFontMetrics metrics(label->font());
+      const QString shown = label->text();
+      QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);
+      for (qsizetype start = 0; start < shown.size();) {
+        breaks.setPosition(start);
+        qsizetype end = breaks.toNextBoundary();
+        if (end < 0) end = shown.size();
+        widest = std::max(widest, metrics.horizontalAdvance(shown.mid(start, end - start).trimmed()));
+        start = end;
+      }
+    }
+    boxWidth = box.frameGeometry().width();
+    shownText = box.text();
+    box.button(QMessageBox::Ok)->click();
+  });
+  messages.Show({MessageKind::Error, text, {MessageButton::Ok}, {}, MessageButton::Ok});
+  ASSERT_TRUE(answerer.Seen().seen);
+  ASSERT_GT(room, 0) << "no label in the box";
+  EXPECT_LE(widest, room) << "a piece of the text is wider than the label";
+  EXPECT_LE(boxWidth, QGuiApplication::primaryScreen()->availableGeometry().width());
+  EXPECT_EQ(shownText.remove(QChar(0x200B)), AnsiToQString(text));
 }
 
 TEST(QtUserMessages, EachKindAndButtonMapsBothWays) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <map>
 
+#include "shared/forms/breakable_text.h"
 #include "shared/forms/qt_text.h"
 
 namespace kv {
@@ -63,9 +64,11 @@ QWidget* QtUserMessages::MessageParent() const {
 }
 
 MessageButton QtUserMessages::Show(const MessageRequest& request) {
+  // Long names get places to break (breakable_text.h), or the box would
+  // widen past the screen and cut them off.
   QMessageBox box(ToIcon(request.kind),
                   request.caption.empty() ? programTitle_ : AnsiToQString(request.caption),
-                  AnsiToQString(request.text), QMessageBox::NoButton, MessageParent());
+                  WithBreaksInLongRuns(AnsiToQString(request.text)), QMessageBox::NoButton, MessageParent());
   std::map<QAbstractButton*, MessageButton> answers;
   for (MessageButton b : request.buttons) {
     QAbstractButton* button = box.addButton(ToStandard(b));
