@@ -368,6 +368,15 @@ TEST_F(SystemFilesInstallationTest, ACopyTurnsNothingOutwardThroughAMembersLink)
   }
 }
 
+// The cases of the test below in slices of every fourth, each slice a test
+// of its own that ctest runs beside the others (tests/CMakeLists.txt names
+// them): one installation after another they took minutes under the
+// sanitizers.
+constexpr std::size_t kSwapSlices = 4;
+
+class SystemFilesInstallationSwaps : public SystemFilesInstallationTest,
+                                     public ::testing::WithParamInterface<std::size_t> {};
+
 // Another member renames the system folder away, or its folder of data
 // folders, or one data folder, and puts a link to a folder of theirs at its
 // name at each step of a new installation or of an upgrade of a release-12.0
@@ -376,14 +385,6 @@ TEST_F(SystemFilesInstallationTest, ACopyTurnsNothingOutwardThroughAMembersLink)
 // anything there, and the installation stops, saying which folder was moved
 // (the system folder: where it lies now, with what was installed so far in
 // it).
-// The cases below in slices of every fourth, each slice a test of its own
-// that ctest runs beside the others (tests/CMakeLists.txt names them): one
-// installation after another they took minutes under the sanitizers.
-constexpr std::size_t kSwapSlices = 4;
-
-class SystemFilesInstallationSwaps : public SystemFilesInstallationTest,
-                                     public ::testing::WithParamInterface<std::size_t> {};
-
 TEST_P(SystemFilesInstallationSwaps, AFolderSwappedForALinkAtAnyStepTurnsNothingOutward) {
   const struct Case {
     const char* label;
