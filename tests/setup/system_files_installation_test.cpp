@@ -368,6 +368,15 @@ TEST_F(SystemFilesInstallationTest, ACopyTurnsNothingOutwardThroughAMembersLink)
   }
 }
 
+// The cases of the test below in slices of every fourth, each slice a test
+// of its own that ctest runs beside the others (tests/CMakeLists.txt names
+// them): one installation after another they took minutes under the
+// sanitizers.
+constexpr std::size_t kSwapSlices = 4;
+
+class SystemFilesInstallationSwaps : public SystemFilesInstallationTest,
+                                     public ::testing::WithParamInterface<std::size_t> {};
+
 // Another member renames the system folder away, or its folder of data
 // folders, or one data folder, and puts a link to a folder of theirs at its
 // name at each step of a new installation or of an upgrade of a release-12.0
@@ -376,7 +385,7 @@ TEST_F(SystemFilesInstallationTest, ACopyTurnsNothingOutwardThroughAMembersLink)
 // anything there, and the installation stops, saying which folder was moved
 // (the system folder: where it lies now, with what was installed so far in
 // it).
-TEST_F(SystemFilesInstallationTest, AFolderSwappedForALinkAtAnyStepTurnsNothingOutward) {
+TEST_P(SystemFilesInstallationSwaps, AFolderSwappedForALinkAtAnyStepTurnsNothingOutward) {
   const struct Case {
     const char* label;
     // The swap comes at the first open once this status is shown, or, when
@@ -459,7 +468,8 @@ TEST_F(SystemFilesInstallationTest, AFolderSwappedForALinkAtAnyStepTurnsNothingO
     }
   std::sort(theirs.begin(), theirs.end());
   theirs.erase(std::unique(theirs.begin(), theirs.end()), theirs.end());
-  for (const Case& c : cases) {
+  for (std::size_t k = GetParam(); k < std::size(cases); k += kSwapSlices) {
+    const Case& c = cases[k];
     SCOPED_TRACE(c.label);
     std::filesystem::remove_all(Target());
     std::filesystem::remove_all(target / "moved");
@@ -534,6 +544,15 @@ TEST_F(SystemFilesInstallationTest, AFolderSwappedForALinkAtAnyStepTurnsNothingO
     EXPECT_TRUE(Exists(target / "moved"));
   }
 }
+
+std::string SliceName(const ::testing::TestParamInfo<std::size_t>& info) {
+  const char* const names[] = {"First", "Second", "Third", "Fourth"};
+  static_assert(std::size(names) == kSwapSlices);
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, SystemFilesInstallationSwaps,
+                         ::testing::Range<std::size_t>(0, kSwapSlices), SliceName);
 
 }  // namespace
 }  // namespace kv::test

@@ -1202,10 +1202,10 @@ TEST(FolderSwap, ARecoveryMeetingAMembersLinkAtAnyCallTurnsNothingOutward) {
         SaveFolderSwapRecord(root, kFolder, saved);
       };
       test::MembersLinkSweep sweep;
-      sweep.lay = [&](const std::string& root, const std::string& theirs) {
+      sweep.lay = test::LaidOnceAndCopied([&](const std::string& root, const std::string& theirs) {
         lay(root, "ours");
         lay(theirs, "theirs");
-      };
+      });
       sweep.linkAt = linkAt;
       sweep.run = [&](const std::string& root) {
         if (c.state == State::LeftoversToClear)

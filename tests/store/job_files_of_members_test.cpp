@@ -440,16 +440,26 @@ std::vector<Case> JobFileRuns() {
   return {std::begin(cases), std::end(cases)};
 }
 
-TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo) {
-  for (const Case& c : JobFileRuns()) {
+// The runs of JobFileRuns() in slices of every fourth, each slice a test
+// of its own that ctest runs beside the others (tests/CMakeLists.txt names
+// them): one after another the sweeps took minutes under the sanitizers.
+constexpr int kSweepSlices = 4;
+
+class JobFilesOfMembersSweep : public ::testing::TestWithParam<int> {};
+
+TEST_P(JobFilesOfMembersSweep, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo) {
+  const std::vector<Case> runs = JobFileRuns();
+  const auto lay = test::LaidOnceAndCopied([](const std::string& root, const std::string& theirs) {
+    LayJob(root, true);
+    LayJob(theirs, false);
+  });
+  for (std::size_t k = static_cast<std::size_t>(GetParam()); k < runs.size(); k += kSweepSlices) {
+    const Case& c = runs[k];
     SCOPED_TRACE(std::string(c.what) + ", a link at " + c.linkAt);
     std::string read;
     test::JobFolderLastLookWatch lastLook;
     test::MembersLinkSweep sweep;
-    sweep.lay = [](const std::string& root, const std::string& theirs) {
-      LayJob(root, true);
-      LayJob(theirs, false);
-    };
+    sweep.lay = lay;
     sweep.linkAt = c.linkAt;
     lastLook.Watch(sweep, [&](const std::string& root) {
       read.clear();
@@ -471,6 +481,14 @@ TEST(JobFilesOfMembers, NothingAMembersLinkLeadsToIsChangedOrReadAndTheRunSaysSo
     test::AtEveryCallPutAMembersLink(sweep);
   }
 }
+
+std::string SliceName(const ::testing::TestParamInfo<int>& info) {
+  const char* const names[] = {"First", "Second", "Third", "Fourth"};
+  static_assert(std::size(names) == kSweepSlices);
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRun, JobFilesOfMembersSweep, ::testing::Range(0, kSweepSlices), SliceName);
 
 // A member's link, put before the run, at the name of each file a run on a
 // job's files opens or looks at in the job's folder, leading to a file of

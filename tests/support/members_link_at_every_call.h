@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/posix_io.h"
@@ -62,6 +64,36 @@ struct MembersLinkSweep {
   // in the run that came.
   std::function<void()> linking = {};
 };
+
+// A sweep's lay that lays its trees once, at its first call, and copies
+// them at each call after: a sweep makes its run again some hundreds of
+// times, and laying lists of every slot, or saving a job, before each run
+// took a good part of its time. Only for a lay whose trees name no place
+// (no file or link holds root or theirs), so that a copy is the tree laid
+// there.
+inline std::function<void(const std::string& root, const std::string& theirs)> LaidOnceAndCopied(
+    std::function<void(const std::string& root, const std::string& theirs)> lay) {
+  namespace fs = std::filesystem;
+  struct Laid {
+    TempFolder folder;
+    bool done = false;
+  };
+  return [lay = std::move(lay), laid = std::make_shared<Laid>()](const std::string& root,
+                                                                 const std::string& theirs) {
+    const std::string ours = laid->folder / "ours";
+    const std::string others = laid->folder / "theirs";
+    if (!laid->done) {
+      fs::create_directories(ours);
+      fs::create_directories(others);
+      lay(ours, others);
+      laid->done = true;
+    }
+    for (const auto& [from, to] : {std::pair{ours, root}, std::pair{others, theirs}}) {
+      fs::create_directories(to);
+      fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+  };
+}
 
 inline void AtEveryCallPutAMembersLink(const MembersLinkSweep& sweep) {
   namespace fs = std::filesystem;
