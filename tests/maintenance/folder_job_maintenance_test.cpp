@@ -308,6 +308,38 @@ TEST_F(FolderJobMaintenance, ADeletionWhoseHoldOfTheFolderWasLostChangesNothing)
   }
 }
 
+// Another user moves the folder away once the deletion has asked its
+// questions, just before the folder leaves the list: the deletion stops,
+// the folder stays listed, and nothing of the folder moved is deleted.
+TEST_F(FolderJobMaintenance, AFolderMovedAwayAfterTheQuestionsStaysListedAndLosesNothing) {
+  for (const int folder : {12, 60}) {
+    SCOPED_TRACE("folder " + std::to_string(folder));
+    const std::string directory = GetFolderDirectory(Root(), folder);
+    const std::string moved = directory + " moved";
+    const auto before = test::EveryNameBelow(directory);
+    const std::string names = ListBytes();
+    bool movedAway = false;
+    test::ScriptedUserMessages messages;
+    messages.Answer(MessageButton::Yes).Answer(MessageButton::Yes);
+    {
+      posix::FaultInjector calls;
+      calls.Watch(posix::Call::Open, [&](const std::string& path) {
+        if (movedAway || messages.Texts().size() < 2 || !path.ends_with("folders.txt")) return;
+        movedAway = true;
+        std::filesystem::rename(directory, moved);
+      });
+      EXPECT_FALSE(DeleteFolderOfDataTree(Root(), folder, folder == 12 ? "Gamma" : "Delta", noJob_));
+    }
+    ASSERT_TRUE(movedAway);
+    ASSERT_FALSE(messages.Texts().empty());
+    EXPECT_EQ(messages.Texts().back().rfind("This folder cannot be deleted now.", 0), 0u)
+        << messages.Texts().back();
+    EXPECT_EQ(ListBytes(), names) << "the folder left the list";
+    EXPECT_TRUE(test::EveryNameBelow(moved) == before) << "the folder moved away lost files";
+    std::filesystem::rename(moved, directory);
+  }
+}
+
 TEST_F(FolderJobMaintenance, JobRenames) {
   TFolderAndJobCombo open = OpenJobAt(7, "Beta", 1, "Bridge");
   const std::string before = test::ReadFileBytes(GetJobDirectoryPath(Root(), 7));
