@@ -16,6 +16,7 @@
 #include "shared/kv_error.h"
 #include "shared/scope_exit.h"
 #include "shared/string_routines.h"
+#include "shared/told_at_normal_end.h"
 #include "shared/user_messages.h"
 #include "store/data_tree.h"
 #include "store/job_files.h"
@@ -81,11 +82,7 @@ class JobHeldForChange {
     } catch (const std::exception&) {
       CloseFileIgnoringErrors(lock_);
     }
-    if (left.empty() || std::uncaught_exceptions() > failuresAtTake_) return;
-    try {
-      ShowErrorMessage(left);
-    } catch (const std::exception&) {
-    }
+    end_.Tell(left);
   }
   JobHeldForChange(const JobHeldForChange&) = delete;
   JobHeldForChange& operator=(const JobHeldForChange&) = delete;
@@ -98,9 +95,7 @@ class JobHeldForChange {
   const OpenedFolder& folder_;
   std::string name_;
   FileVariable lock_{FileKind::Untyped};
-  // The failures under way when the hold was made: one more at its end is
-  // a failure ending the work.
-  const int failuresAtTake_ = std::uncaught_exceptions();
+  const ToldAtNormalEnd end_;
 };
 
 }  // namespace

@@ -21,7 +21,6 @@
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
 #include "shared/scope_exit.h"
-#include "shared/user_messages.h"
 #include "store/folder_swap.h"
 #include "store/folder_swap_steps.h"
 #include "store/job_paths.h"
@@ -181,13 +180,11 @@ bool FolderRestoreLockHeld(const std::string& dataRoot, int folderNumber) {
 
 std::string UnlockFolderRestore(FolderRestoreLock& lock) { return lock.Release(); }
 
-FolderRestoreLockLetGoAtEnd::FolderRestoreLockLetGoAtEnd(FolderRestoreLock& lock)
-    : lock_(lock), failuresAtStart_(std::uncaught_exceptions()) {}
+FolderRestoreLockLetGoAtEnd::FolderRestoreLockLetGoAtEnd(FolderRestoreLock& lock) : lock_(lock) {}
 
 FolderRestoreLockLetGoAtEnd::~FolderRestoreLockLetGoAtEnd() {
   try {
-    const std::string left = lock_.Release();
-    if (!left.empty() && std::uncaught_exceptions() == failuresAtStart_) ShowErrorMessage(left);
+    end_.Tell(lock_.Release());
   } catch (const std::exception&) {
   }
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "files/file_variable.h"
+#include "shared/told_at_normal_end.h"
 #include "store/data_tree.h"
 
 namespace kv {
@@ -93,7 +94,7 @@ class FolderRestoreLockLetGoAtEnd {
 
  private:
   FolderRestoreLock& lock_;
-  int failuresAtStart_;
+  const ToldAtNormalEnd end_;
 };
 
 // Puts right what a killed restore or upgrade of the folder left, when no
