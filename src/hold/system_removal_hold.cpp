@@ -7,6 +7,7 @@
 #include "files/retrying_file_ops.h"
 #include "files/share_mode.h"
 #include "platform/posix_io.h"
+#include "shared/blank_line.h"
 #include "shared/kv_error.h"
 
 namespace kv {
@@ -84,7 +85,7 @@ std::string SystemWorkHold::Release() {
   std::string left = system_.Release();
   if (mark_.IsOpen()) {
     const std::string markLeft = ReleaseLockFileAt(folder_->Descriptor(), markName_, mark_);
-    if (!markLeft.empty()) left += (left.empty() ? "" : "\r\n\r\n") + markLeft;
+    if (!markLeft.empty()) left += (left.empty() ? "" : kBlankLine) + markLeft;
   }
   folder_.reset();
   return left;

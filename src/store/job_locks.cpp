@@ -14,6 +14,7 @@
 #include "hold/lock_file_hold.h"
 #include "platform/fresh_status.h"
 #include "platform/posix_io.h"
+#include "shared/blank_line.h"
 #include "shared/errno_error.h"
 #include "shared/file_name_of_path.h"
 #include "shared/kv_error.h"
@@ -65,7 +66,7 @@ bool SwapHoldsTheFolder(const std::string& dataRoot, int folderNumber) {
 // The text of a failure, and after it that of a release of the lock just
 // taken that could not remove it.
 std::string WithReleaseFailure(const std::string& failure, const std::string& release) {
-  return release.empty() ? failure : failure + "\r\n\r\n" + release;
+  return release.empty() ? failure : failure + kBlankLine + release;
 }
 
 // Whether the lock's name in the job's folder as opened still leads to the
