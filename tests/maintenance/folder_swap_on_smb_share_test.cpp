@@ -325,7 +325,9 @@ TEST(FolderSwapOnAnSmbShare, RestoresOnOneComputerWhileAnotherOpensAJobLeaveEach
       {asItIs + "/" + fs::path(folder.Archive()).filename().string(), &folder.Old()}};
 
   // The file layer's pauses last a hundredth of the program's on both
-  // computers: they wait for each other for real, on one clock. An opening
+  // computers: they wait for each other for real, on one clock. The
+  // opener waits out a failure that can pass (its client reconnecting to
+  // the server) as long as the program does. An opening
   // that settles the swap while the restore still holds what it made there
   // open on the server (until its next step finds the swap no longer its
   // own) waits for the restore to let it go, as a user's opening waits for

@@ -13,7 +13,8 @@
 // for a test that waits for openings between its steps. The pauses of the
 // file layer only yield, so that the processes contend for real as often as
 // they can; with PAUSEUS, each millisecond of them lasts that many
-// microseconds, for a test whose other side waits on that scale too.
+// microseconds, for a test whose other side waits on that scale too, and a
+// failure that can pass is retried over the program's own real time.
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -90,6 +91,12 @@ int main(int argc, char** argv) {
     policy.sleep = [pauseMicroseconds](int milliseconds) {
       std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * pauseMicroseconds));
     };
+    // A failure that can pass is waited out as long as the program waits
+    // it out: a share's client that dropped its connection answers EIO for
+    // a couple of seconds of real time, whatever scale the other side keeps.
+    const kv::RetryPolicy program = kv::RetryPolicy::Defaults();
+    policy.shortPauseMs = program.shortPauseMs * 1000 / pauseMicroseconds;
+    policy.longPauseMs = program.longPauseMs * 1000 / pauseMicroseconds;
   } else {
     policy.sleep = [](int) { std::this_thread::yield(); };
   }
